@@ -1,0 +1,35 @@
+// registry.hpp: shared handling of the engine's registries (arrays of references with a
+// separate count of used slots).
+#pragma once
+
+#include <cassert>
+#include <vector>
+
+namespace kelvara::detail {
+
+/// Grows `slots` by `growBy` empty slots when no more than `maxFree` slots are left free
+/// after `count` used ones. Registries grow by fixed blocks, not by doubling.
+template <class Slot>
+void growRegistry(std::vector<Slot>& slots, int count, int maxFree, int growBy)
+{
+    if (static_cast<int>(slots.size()) - count <= maxFree) {
+        slots.resize(slots.size() + static_cast<std::size_t>(growBy));
+    }
+}
+
+/// True while `obj` sits in its slot `index` among the `count` used slots. Removal of an
+/// object that is not registered (a repeated removal) is recognised by this and ignored.
+template <class Slot, class T>
+bool isRegistered(const std::vector<Slot>& slots, int count, int index, const T* obj)
+{
+    return index >= 0 && index < count && slots[static_cast<std::size_t>(index)].get() == obj;
+}
+
+}  // namespace kelvara::detail
+
+/// Guards the engine's own invariants in debug builds; never host input.
+#ifndef NDEBUG
+#define KV_ASSERT(cond, message) assert((cond) && (message))
+#else
+#define KV_ASSERT(cond, message) ((void)0)
+#endif

@@ -1,0 +1,103 @@
+// drawlayer.hpp: the drawing layer the engine draws through. The engine never sees SDL:
+// a backend (a real window, or a headless one that draws into memory) implements this.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvara {
+
+/// A picture loaded by a drawing layer. Backends derive from it to keep their own data.
+struct Image {
+    virtual ~Image() = default;
+    int width = 0;         ///< unscaled width in pixels
+    int height = 0;        ///< unscaled height in pixels
+    float handlex = 0.0f;  ///< drawing position, rotation and scaling centre, from the top left
+    float handley = 0.0f;
+};
+
+/// Image handle of the drawing layer; nullptr for none.
+using ImageRef = std::shared_ptr<Image>;
+
+/// Blend modes in the drawing layer's numbering; any other value draws as solid.
+enum BlendMode : int { kBlendMask = 1, kBlendSolid = 2, kBlendAlpha = 3, kBlendLight = 4, kBlendShade = 5 };
+
+/// Immediate-mode 2D drawing with one window and a persistent drawing state.
+class DrawLayer {
+public:
+    virtual ~DrawLayer() = default;
+
+    // ==== Window ====
+    virtual int windowWidth() const = 0;
+    virtual int windowHeight() const = 0;
+    /// Clears the back buffer to the clear colour (black unless changed).
+    virtual void clearScreen() = 0;
+    /// Presents the back buffer, waiting for the vertical blank when `vsync` is set.
+    virtual void present(bool vsync) = 0;
+
+    // ==== Drawing state: colour tints images and colours shapes and text ====
+    virtual void setColor(int r, int g, int b) = 0;
+    virtual void setAlpha(float alpha) = 0;
+    virtual void setBlend(int mode) = 0;
+    /// Degrees; positive turns clockwise on the screen.
+    virtual void setRotation(float degrees) = 0;
+    virtual void setScale(float sx, float sy) = 0;
+
+    // ==== Drawing under the current state ====
+    /// A line that includes its last pixel.
+    virtual void drawLine(float x1, float y1, float x2, float y2) = 0;
+    /// A filled oval inside the box with top-left corner (x, y) and size w x h.
+    virtual void drawOval(float x, float y, float w, float h) = 0;
+    /// A filled polygon from a flat array x0, y0, x1, y1, ...
+    virtual void drawPolygon(const std::vector<float>& xy) = 0;
+    /// The picture with its handle at (x, y).
+    virtual void drawImage(const Image& image, float x, float y, int frame) = 0;
+    /// Text in the default font with its top-left corner at (x, y).
+    virtual void drawText(const std::string& text, float x, float y) = 0;
+};
+
+/// A drawing layer that draws nothing: an 800 x 800 window that needs no display. The engine
+/// uses it until a host installs another, so every engine function works without a window.
+class NullDrawLayer final : public DrawLayer {
+public:
+    NullDrawLayer(int width = 800, int height = 800) : width_(width), height_(height) {}
+    int windowWidth() const override { return width_; }
+    int windowHeight() const override { return height_; }
+    void clearScreen() override {}
+    void present(bool) override {}
+    void setColor(int, int, int) override {}
+    void setAlpha(float) override {}
+    void setBlend(int) override {}
+    void setRotation(float) override {}
+    void setScale(float, float) override {}
+    void drawLine(float, float, float, float) override {}
+    void drawOval(float, float, float, float) override {}
+    void drawPolygon(const std::vector<float>&) override {}
+    void drawImage(const Image&, float, float, int) override {}
+    void drawText(const std::string&, float, float) override {}
+
+private:
+    int width_;
+    int height_;
+};
+
+/// The current drawing layer (the null layer until a host installs one).
+DrawLayer& drawLayer();
+/// Installs `layer` as the current drawing layer; nullptr restores the null layer.
+/// The caller keeps ownership and keeps the layer alive while it is installed.
+void setDrawLayer(DrawLayer* layer);
+
+/// Installs a drawing layer until the scope ends, then restores the previous one.
+class DrawLayerScope {
+public:
+    explicit DrawLayerScope(DrawLayer& layer);
+    ~DrawLayerScope();
+    DrawLayerScope(const DrawLayerScope&) = delete;
+    DrawLayerScope& operator=(const DrawLayerScope&) = delete;
+
+private:
+    DrawLayer* previous_;
+};
+
+}  // namespace kelvara

@@ -1,0 +1,109 @@
+// verlets.hpp: particles: the record, its registry, integration, bounds and pair collision.
+#pragma once
+
+#include <string>
+
+#include <kelvara/drawlayer.hpp>
+#include <kelvara/world.hpp>
+
+namespace kelvara {
+
+/// Disc particle. Velocity is never stored: it is (X - OX, Y - OY) per step.
+/// The fields the world step touches come first, so one particle's hot data shares a cache line.
+struct Verlet {
+    // ==== Hot: integration, pair tests, contacts ====
+    float X = 0.0f;        ///< current position
+    float Y = 0.0f;
+    float OX = 0.0f;       ///< old position, one step earlier
+    float OY = 0.0f;
+    float NX = 0.0f;       ///< displacement collected from pair contacts, applied at the end of the particle pass
+    float NY = 0.0f;
+    float Siz = 0.0f;      ///< radius
+    float mass = 0.0f;
+    float fricap = 0.0f;   ///< friction factor for the next integration step, which resets it to 1.0
+    float friccr = 0.0f;   ///< friction value: lowers the partner's fricap in a particle contact, its own on a segment
+    int active = 1;        ///< 1 simulated, 0 fixed in place
+    int ghost = 0;         ///< 1: left out of collisions, still integrated, bounded and constrained
+    int done = 0;          ///< 1 once the particle has had its turn as first of a pair this step
+    int ID = 0;            ///< collision ID
+    int fluid = 0;         ///< non-zero: bonds through fluid links instead of bouncing
+    int flid = 0;          ///< fluid ID, selects fluid properties and reactions
+    float flrad = 0.0f;    ///< distance within which a fluid particle links to neighbours
+    float fllen = 0.0f;    ///< length it contributes to its links
+    float flflex = 0.0f;   ///< link stiffness while stretched or at rest
+    float flflexi = 0.0f;  ///< link stiffness while compressed
+    int ppolyseg = 0;      ///< 1 for the end particles of a line segment; never fluid in a contact
+    int deleted = 0;       ///< 1 once removed from the registry
+    int index = 0;         ///< slot in `verlets`; kept current when removal moves the particle
+    int Collided = 0;      ///< 1 when the particle touched a segment this step (a status for the host)
+    int ncnt = 0;          ///< zeroed by every integration step; otherwise unused
+    float VX = 0.0f;       ///< displacement of the last integration step (informative)
+    float VY = 0.0f;
+
+    // ==== Drawing ====
+    ImageRef image;        ///< drawn instead of the circle when set
+    float angle = 0.0f;    ///< degrees
+    float alph = 1.0f;
+    float sclx = 1.0f;
+    float scly = 1.0f;
+    int r = 255;
+    int g = 255;
+    int b = 255;
+    int blendmode = 3;     ///< 1 mask, 2 solid, 3 alpha, 4 light, 5 shade
+    int hidden = 0;        ///< 1 = drawn (the opposite sense of Constraint::hidden)
+
+    // ==== Cold ====
+    float fricacx = 0.0f;  ///< not used by the engine
+    float fricacy = 0.0f;  ///< not used by the engine
+    std::string name;      ///< for the host; only FindVerlet reads it
+    Grid* GD = nullptr;    ///< cell the broad phase last placed the particle in; non-owning, reset by Grid::Activate
+
+    /// Creates and registers a particle. The old position is the start plus the offset, so
+    /// offsets (a, b) give a starting velocity of (-a, -b).
+    static Ref<Verlet> Create(float x, float y, float radius, float mass, int id, int active, float oldOffsetX,
+                              float oldOffsetY, float friction, int fluid, float flrad, float fllen, float flflex,
+                              float flflexi, int flid);
+
+    int replaceproperties(const Ref<Verlet>& other);
+    int setfluidproperties(int fluid, float flrad, float fllen, float flflex, float flflexi, int flid);
+    int setposition(int x, int y);
+    int move(int dx, int dy);
+    int hide();
+    int show();
+    int setfriction(float f);
+    int setmass(float m);
+    int activate();
+    int deactivate();
+    int setghost();
+    int unghost();
+    int setradius(float r);
+    int setvelocity(float vx, float vy);
+    int addvelocity(float vx, float vy);
+    int attachimage(const ImageRef& img);
+    int rotate(float a);
+    int setangle(float a);
+    int blend(int mode);
+    int color(int r, int g, int b);
+    int scale(float sx, float sy);
+    int alpha(float a);
+    /// Unregisters the particle. A second remove() is ignored, so a host cannot corrupt the
+    /// registry by removing twice.
+    int remove();
+
+    /// One integration step of this particle.
+    int updt();
+    /// The particle pass of one world step: integrate, pair collisions, apply displacements.
+    static int Update();
+    /// Pushes this particle back inside the world bounds.
+    int checkverletbounds();
+};
+
+/// The registered particle whose name equals `name`, the lowest slot first; nullptr if none.
+Ref<Verlet> FindVerlet(const std::string& name);
+
+/// One ordered pair of the collision pass: filters, reactions, fluid bonds, solid response.
+int CollideVerlets(const Ref<Verlet>& a, const Ref<Verlet>& b);
+/// The same on plain references, for the passes that hold particles by pointer.
+int CollideVerlets(Verlet& a, Verlet& b);
+
+}  // namespace kelvara

@@ -1,0 +1,15 @@
+// embedded.hpp: files linked into the program, registered by name before main() runs.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace kelvara::platform {
+
+/// Registers `size` bytes at `data` under `name`. Returns true (for static initialisers).
+bool registerEmbeddedFile(const std::string& name, const unsigned char* data, std::size_t size);
+/// The bytes registered under `name`, or an empty span.
+std::span<const unsigned char> findEmbeddedFile(const std::string& name);
+
+}  // namespace kelvara::platform

@@ -1,0 +1,69 @@
+// headless.hpp: a drawing layer without a window. It draws into an image in memory (which
+// can be saved as PNG) and records every call, so tests can ask what was drawn where.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <kelvara/drawlayer.hpp>
+
+namespace kelvara::platform {
+
+/// One recorded call of the drawing layer.
+struct DrawCall {
+    enum class Kind { Clear, Present, Color, Alpha, Blend, Rotation, Scale, Line, Oval, Polygon, Image, Text };
+    Kind kind = Kind::Clear;
+    std::vector<float> args;         ///< the call's numeric arguments in order (frame included for Image)
+    std::string text;                ///< Text only
+    const kelvara::Image* image = nullptr;  ///< Image only
+
+    bool operator==(const DrawCall&) const = default;
+};
+void PrintTo(const DrawCall& call, std::ostream* os);
+
+/// RGBA colour of one pixel of the memory image.
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const Rgba&) const = default;
+};
+
+class HeadlessDrawLayer final : public kelvara::DrawLayer {
+public:
+    explicit HeadlessDrawLayer(int width = 800, int height = 800);
+    ~HeadlessDrawLayer() override;
+
+    int windowWidth() const override;
+    int windowHeight() const override;
+    void clearScreen() override;
+    void present(bool vsync) override;
+    void setColor(int r, int g, int b) override;
+    void setAlpha(float alpha) override;
+    void setBlend(int mode) override;
+    void setRotation(float degrees) override;
+    void setScale(float sx, float sy) override;
+    void drawLine(float x1, float y1, float x2, float y2) override;
+    void drawOval(float x, float y, float w, float h) override;
+    void drawPolygon(const std::vector<float>& xy) override;
+    void drawImage(const kelvara::Image& image, float x, float y, int frame) override;
+    void drawText(const std::string& text, float x, float y) override;
+
+    // ==== What tests ask ====
+    const std::vector<DrawCall>& calls() const;
+    void clearCalls();
+    /// Turns call recording off (for long headless runs) or on.
+    void setRecording(bool on);
+    /// The back buffer's pixel; (0, 0, 0, 255) outside the window.
+    Rgba pixel(int x, int y) const;
+    /// The last presented frame's pixel (what a screenshot shows).
+    Rgba presentedPixel(int x, int y) const;
+    /// Saves the last presented frame (the back buffer if nothing was presented) as PNG.
+    bool saveScreenshot(const std::string& path) const;
+
+private:
+    struct State;
+    State* state_;
+};
+
+}  // namespace kelvara::platform
