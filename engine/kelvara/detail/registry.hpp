@@ -2,7 +2,8 @@
 // separate count of used slots).
 #pragma once
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace kelvara::detail {
@@ -27,9 +28,15 @@ bool isRegistered(const std::vector<Slot>& slots, int count, int index, const T*
 
 }  // namespace kelvara::detail
 
-/// Guards the engine's own invariants in debug builds; never host input.
-#ifndef NDEBUG
-#define KV_ASSERT(cond, message) assert((cond) && (message))
+/// Guards the engine's own invariants in debug builds (and with KELVARA_VALIDATE); never host input.
+#if !defined(NDEBUG) || defined(KELVARA_VALIDATE)
+#define KV_ASSERT(cond, message)                                                                    \
+    do {                                                                                            \
+        if (!(cond)) {                                                                              \
+            std::fprintf(stderr, "%s:%d: invariant broken: %s (%s)\n", __FILE__, __LINE__, message, #cond); \
+            std::abort();                                                                           \
+        }                                                                                           \
+    } while (false)
 #else
 #define KV_ASSERT(cond, message) ((void)0)
 #endif

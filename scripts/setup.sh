@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# setup.sh: installs whatever Debian packages Kelvara needs and the machine lacks.
+# Usage: scripts/setup.sh [--test]   (--test adds what the test suite needs: GoogleTest, Xvfb, xdotool)
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config python3 libsdl2-dev libsdl2-ttf-dev libpng-dev zlib1g-dev fonts-dejavu-core)
+if [[ "${1:-}" == "--test" ]]; then
+    packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+    as_root=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
