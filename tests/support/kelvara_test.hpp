@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <kelvara/detail/validate.hpp>
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/headless.hpp>
 
@@ -40,8 +41,14 @@ protected:
         return Verlet::Create(a.x, a.y, a.radius, a.mass, a.id, a.active, a.ox, a.oy, a.friction, a.fluid, a.flrad,
                               a.fllen, a.flflex, a.flflexi, a.flid);
     }
-    /// Runs n world steps.
-    static void step(int n = 1) { UpdateWorld(n); }
+    /// Runs n world steps, checking every registry's invariants after each.
+    void step(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            UpdateWorld(1);
+            ASSERT_EQ(detail::checkRegistries(w), "") << "after step " << i + 1;
+        }
+    }
 };
 
 }  // namespace kelvara::testing
