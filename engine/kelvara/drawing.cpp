@@ -1,10 +1,151 @@
-// STUB: replaced by the real unit.
+// drawing.cpp: debug drawing of the whole world through the view: constraints and segments
+// as white lines, particles as their pictures or as filled ovals, then the physics images.
 #include <kelvara/drawing.hpp>
+
+#include <kelvara/constraints.hpp>
+#include <kelvara/drawlayer.hpp>
+#include <kelvara/images.hpp>
+#include <kelvara/polysegs.hpp>
+#include <kelvara/verlets.hpp>
+
 namespace kelvara {
-int DrawWorld() { return 0; }
-int DrawConstraints() { return 0; }
-int DrawVerlets() { return 0; }
-int DrawPolysegs() { return 0; }
-int DrawVerletOval(int, int, int, int) { return 0; }
-int DrawLineZoomed(int, int, int, int) { return 0; }
+
+namespace {
+
+// The state lines are drawn in: opaque white, alpha blending, not scaled or turned.
+void setLineState(DrawLayer& layer)
+{
+    layer.setAlpha(1.0f);
+    layer.setColor(255, 255, 255);
+    layer.setBlend(kBlendAlpha);
+    layer.setScale(1.0f, 1.0f);
+    layer.setRotation(0.0f);
+}
+
+// Lines truncate the camera-shifted world position first and zoom it afterwards (so at zoom
+// z their ends move in steps of z pixels); the zoomed ends are not truncated again.
+void drawLineZoomed(DrawLayer& layer, const World& w, int x1, int y1, int x2, int y2)
+{
+    const float zx = w.zoomx, zy = w.zoomy, cx = w.zoomcenterx, cy = w.zoomcentery;
+    layer.drawLine((static_cast<float>(x1) - cx) * zx + cx, (static_cast<float>(y1) - cy) * zy + cy,
+                   (static_cast<float>(x2) - cx) * zx + cx, (static_cast<float>(y2) - cy) * zy + cy);
+}
+
+// An oval of radii (rx, ry) centred on (x, y), unless it lies wholly outside the window.
+void drawVerletOval(DrawLayer& layer, int width, int height, int x, int y, int rx, int ry)
+{
+    if (x > -rx && x < width + rx && y > -ry && y < height + ry) {
+        layer.drawOval(static_cast<float>(x - rx), static_cast<float>(y - ry), static_cast<float>(2 * rx),
+                       static_cast<float>(2 * ry));
+    }
+}
+
+}  // namespace
+
+// Later layers cover earlier ones.
+int DrawWorld()
+{
+    DrawConstraints();
+    DrawVerlets();
+    DrawPolysegs();
+    DrawPhysicsImages();
+    return 0;
+}
+
+// Constraints with hidden == 0 are drawn (the opposite sense of a particle's `hidden`);
+// solid and non-solid ones look the same.
+int DrawConstraints()
+{
+    const World& w = world();
+    DrawLayer& layer = drawLayer();
+    setLineState(layer);
+    const float camx = w.camx;
+    const float camy = w.camy;
+    const int count = w.constraintcount;
+    for (int i = 0; i < count; ++i) {
+        const Constraint& c = *w.constraints[static_cast<std::size_t>(i)];
+        // A constraint missing an end cannot be drawn; it is skipped.
+        if (c.hidden != 0 || !c.v1 || !c.v2) {
+            continue;
+        }
+        drawLineZoomed(layer, w, static_cast<int>(c.v1->X + camx), static_cast<int>(c.v1->Y + camy),
+                       static_cast<int>(c.v2->X + camx), static_cast<int>(c.v2->Y + camy));
+    }
+    return 0;
+}
+
+// Particles with hidden != 0 are drawn. A picture is drawn at the particle, turned by its
+// angle and scaled by its own scale times the zoom; without one the particle is a filled
+// oval of its radius, neither scaled nor turned. ghost and active do not change the look.
+int DrawVerlets()
+{
+    const World& w = world();
+    DrawLayer& layer = drawLayer();
+    const float camx = w.camx, camy = w.camy;
+    const float zoomx = w.zoomx, zoomy = w.zoomy;
+    const float zoomcenterx = w.zoomcenterx, zoomcentery = w.zoomcentery;
+    const int width = layer.windowWidth();
+    const int height = layer.windowHeight();
+    const int count = w.verletcount;
+    for (int i = 0; i < count; ++i) {
+        const Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
+        if (v.hidden == 0) {
+            continue;
+        }
+        layer.setAlpha(v.alph);
+        layer.setBlend(v.blendmode);
+        layer.setRotation(v.angle);
+        layer.setScale(v.sclx * zoomx, v.scly * zoomy);
+        layer.setColor(v.r, v.g, v.b);
+        // particles zoom first and truncate the window position (unlike lines)
+        const int sx = static_cast<int>((v.X + camx - zoomcenterx) * zoomx + zoomcenterx);
+        const int sy = static_cast<int>((v.Y + camy - zoomcentery) * zoomy + zoomcentery);
+        if (v.image) {
+            DrawImageOnScreen(v.image, sx, sy, 0);
+        } else {
+            layer.setScale(1.0f, 1.0f);
+            layer.setRotation(0.0f);
+            drawVerletOval(layer, width, height, sx, sy, static_cast<int>(v.Siz * zoomx),
+                           static_cast<int>(v.Siz * zoomy));
+        }
+    }
+    layer.setScale(1.0f, 1.0f);
+    layer.setAlpha(1.0f);
+    layer.setBlend(kBlendAlpha);
+    layer.setRotation(0.0f);
+    layer.setColor(255, 255, 255);
+    return 0;
+}
+
+// Segments have no hidden state: all are drawn.
+int DrawPolysegs()
+{
+    const World& w = world();
+    DrawLayer& layer = drawLayer();
+    setLineState(layer);
+    const float camx = w.camx;
+    const float camy = w.camy;
+    const int count = w.polysegcount;
+    for (int i = 0; i < count; ++i) {
+        const Polyseg& s = *w.polysegs[static_cast<std::size_t>(i)];
+        drawLineZoomed(layer, w, static_cast<int>(s.X1 + camx), static_cast<int>(s.Y1 + camy),
+                       static_cast<int>(s.X2 + camx), static_cast<int>(s.Y2 + camy));
+    }
+    return 0;
+}
+
+int DrawVerletOval(int x, int y, int rx, int ry)
+{
+    DrawLayer& layer = drawLayer();
+    drawVerletOval(layer, layer.windowWidth(), layer.windowHeight(), x, y, rx, ry);
+    return 0;
+}
+
+// Lines are not culled: the drawing layer clips them to the window.
+int DrawLineZoomed(int x1, int y1, int x2, int y2)
+{
+    drawLineZoomed(drawLayer(), world(), x1, y1, x2, y2);
+    return 0;
+}
+
 }  // namespace kelvara
