@@ -1,15 +1,194 @@
-// STUB: replaced by the real unit.
+// fluidconstraint.cpp: fluid properties and reactions for pairs of fluid IDs, and the fluid
+// links that live for one step.
 #include <kelvara/fluidconstraint.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include <kelvara/detail/registry.hpp>
+#include <kelvara/verlets.hpp>
+
 namespace kelvara {
-Ref<FLProperty> FLProperty::Create(int, int, float, float, float, float) { return nullptr; }
-int FLProperty::set(int, int, float, float, float, float) { return 0; }
-float FLProperty::getradius() const { return 0.0f; }
-float FLProperty::getlength() const { return 0.0f; }
-int FLProperty::remove() { return 0; }
-Ref<FLReaction> FLReaction::Create(int, int, int, int, const Ref<Verlet>&, const Ref<Verlet>&) { return nullptr; }
-int FLReaction::react(const Ref<Verlet>&, const Ref<Verlet>&, const Ref<FLReaction>&) { return 0; }
-int FLReaction::react(Verlet&, Verlet&, const FLReaction&) { return 0; }
-Ref<flconstraint> flconstraint::Create(const Ref<Verlet>&, const Ref<Verlet>&, float, float, float, int) { return nullptr; }
-int flconstraint::update() { return 0; }
-int flconstraint::remove() { return 0; }
+
+namespace {
+constexpr int kLinkGrowBy = 200;  // grows by a fixed block, not by doubling
+constexpr int kLinkPasses = 3;    // relaxation passes over the links at the end of a step
+}  // namespace
+
+// ==== Fluid properties ====
+
+// Radius and length are per-particle values; the record keeps the pair values, twice them.
+Ref<FLProperty> FLProperty::Create(int id1, int id2, float radius, float length, float flex, float flexi)
+{
+    auto prop = std::make_shared<FLProperty>();
+    prop->set(id1, id2, radius, length, flex, flexi);
+    world().flproperties.push_back(prop);
+    return prop;
+}
+
+int FLProperty::set(int id1, int id2, float radius, float length, float flex, float flexi)
+{
+    frad = 2.0f * radius;
+    flen = 2.0f * length;
+    fflex = flex;
+    fflexi = flexi;
+    flid1 = id1;
+    flid2 = id2;
+    return 0;
+}
+
+float FLProperty::getradius() const { return frad / 2.0f; }
+
+float FLProperty::getlength() const { return flen / 2.0f; }
+
+int FLProperty::remove()
+{
+    std::vector<Ref<FLProperty>>& list = world().flproperties;
+    const auto it =
+        std::find_if(list.begin(), list.end(), [this](const Ref<FLProperty>& p) { return p.get() == this; });
+    if (it != list.end()) {
+        const Ref<FLProperty> self = *it;  // the list may hold the only reference
+        list.erase(it);
+    }
+    return 0;
+}
+
+// ==== Fluid reactions ====
+
+Ref<FLReaction> FLReaction::Create(int firstId, int secondId, int removeFirst, int removeSecond,
+                                   const Ref<Verlet>& firstTemplate, const Ref<Verlet>& secondTemplate)
+{
+    auto rule = std::make_shared<FLReaction>();
+    rule->v1id = firstId;
+    rule->v2id = secondId;
+    rule->v1delt = removeFirst;
+    rule->v2delt = removeSecond;
+    rule->v1cpy = firstTemplate;
+    rule->v2cpy = secondTemplate;
+    world().flreactions.push_back(rule);
+    return rule;
+}
+
+int FLReaction::react(const Ref<Verlet>& first, const Ref<Verlet>& second, const Ref<FLReaction>& r)
+{
+    return react(*first, *second, *r);
+}
+
+// The second particle is dealt with first. A removed first particle never takes its template.
+// Removing a particle twice is harmless: the second removal is ignored.
+int FLReaction::react(Verlet& first, Verlet& second, const FLReaction& r)
+{
+    if (r.v1delt == 1) {
+        first.remove();
+        if (r.v2delt == 1) {
+            second.remove();
+        } else if (r.v2cpy) {
+            second.replaceproperties(r.v2cpy);
+        }
+    } else {
+        if (r.v2delt == 1) {
+            second.remove();
+        } else if (r.v2cpy) {
+            second.replaceproperties(r.v2cpy);
+        }
+        if (r.v1cpy) {
+            first.replaceproperties(r.v1cpy);
+        }
+    }
+    return 0;
+}
+
+// ==== Fluid links ====
+
+Ref<flconstraint> flconstraint::Create(const Ref<Verlet>& a, const Ref<Verlet>& b, float restLength,
+                                       float stiffness, float stiffnessCompressed, int kind)
+{
+    World& w = world();
+    auto link = std::make_shared<flconstraint>();
+    flconstraint& l = *link;
+    l.index = w.flconstraintcount;
+    l.length = restLength;
+    l.elasticity = stiffness;
+    l.elasticityi = stiffnessCompressed;
+    l.v1 = a;
+    l.v2 = b;
+    l.v1v2flag = kind;
+    l.mass = a->mass + b->mass;
+    w.flconstraints[static_cast<std::size_t>(w.flconstraintcount)] = link;
+    ++w.flconstraintcount;
+    // grows while still two slots from full
+    if (w.flconstraintcount > static_cast<int>(w.flconstraints.size()) - 2) {
+        w.flconstraints.resize(w.flconstraints.size() + static_cast<std::size_t>(kLinkGrowBy));
+    }
+    return link;
+}
+
+// Each pass moves both ends toward the rest length, by the fraction `elasticity` of the error
+// while stretched (or at rest length) and `elasticityi` while compressed; the lighter particle
+// takes the larger share, a fixed one does not move:
+//   u = (a - b) / d * (length - d) * k,   a += u * mb / (ma + mb),   b -= u * ma / (ma + mb)
+// Positions change in place, so later links and passes see the corrected positions.
+// Our choice for links between particles whose masses sum to 0: they make no correction.
+int flconstraint::update()
+{
+    World& w = world();
+    for (int pass = 0; pass < kLinkPasses; ++pass) {
+        const int count = w.flconstraintcount;
+        for (int i = 0; i < count; ++i) {
+            const flconstraint& l = *w.flconstraints[static_cast<std::size_t>(i)];
+            // kinds 1 (both fluid), 2 (only v1) and 3 (only v2) are resolved alike; others are ignored
+            if (l.v1v2flag < 1 || l.v1v2flag > 3 || l.mass == 0.0f) {
+                continue;
+            }
+            Verlet& a = *l.v1;
+            Verlet& b = *l.v2;
+            const float dx = a.X - b.X;
+            const float dy = a.Y - b.Y;
+            const double d = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+            if (!(d > 0.0)) {
+                continue;  // coinciding particles give no direction
+            }
+            const double length = l.length;
+            const double k = d >= length ? l.elasticity : l.elasticityi;
+            const double ux = dx / d * (length - d) * k;
+            const double uy = dy / d * (length - d) * k;
+            const double mass = l.mass;
+            if (a.active != 0) {
+                a.X = static_cast<float>(a.X + ux * b.mass / mass);
+                a.Y = static_cast<float>(a.Y + uy * b.mass / mass);
+            }
+            if (b.active != 0) {
+                b.X = static_cast<float>(b.X - ux * a.mass / mass);
+                b.Y = static_cast<float>(b.Y - uy * a.mass / mass);
+            }
+        }
+    }
+    // No link outlives its step. Each removal moves the last link into the freed slot; walking
+    // the slots up to the starting count still removes every link.
+    const int count = w.flconstraintcount;
+    for (int i = 0; i < count; ++i) {
+        w.flconstraints[static_cast<std::size_t>(i)]->remove();
+    }
+    KV_ASSERT(w.flconstraintcount == 0, "every fluid link is dropped at the end of its step");
+    return 0;
+}
+
+// Unregisters: the last link takes the freed slot (the vacated slot keeps its reference).
+// A link that is not registered (removed already) is ignored.
+int flconstraint::remove()
+{
+    World& w = world();
+    if (!detail::isRegistered(w.flconstraints, w.flconstraintcount, index, this)) {
+        return 0;
+    }
+    const Ref<flconstraint> self = w.flconstraints[static_cast<std::size_t>(index)];  // may be the only reference
+    --w.flconstraintcount;
+    const Ref<flconstraint>& last = w.flconstraints[static_cast<std::size_t>(w.flconstraintcount)];
+    if (last != self) {
+        last->index = index;
+        w.flconstraints[static_cast<std::size_t>(index)] = last;
+    }
+    return 0;
+}
+
 }  // namespace kelvara

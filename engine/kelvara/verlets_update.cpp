@@ -1,7 +1,154 @@
-// STUB: replaced by the real unit.
+// verlets_update.cpp: the particle pass of a world step: integration, pair collisions (all
+// pairs, or through the grid), then the displacements the contacts collected.
 #include <kelvara/verlets.hpp>
+
+#include <kelvara/grid.hpp>
+
 namespace kelvara {
-int Verlet::updt() { return 0; }
-int Verlet::Update() { return 0; }
-int Verlet::checkverletbounds() { return 0; }
+
+namespace {
+
+// One Verlet step. Every line rounds to float, as the particle's fields do:
+//   V = (X - O) * damping * fricap + gravity,  O = X,  X = X + V
+// fricap goes back to 1 and the contact displacements are cleared for the new step.
+inline void integrate(Verlet& p, float damping, float gravityX, float gravityY)
+{
+    p.ncnt = 0;
+    float vx = (p.X - p.OX) * damping;
+    float vy = (p.Y - p.OY) * damping;
+    vx = vx * p.fricap;
+    vy = vy * p.fricap;
+    p.fricap = 1.0f;
+    vx = vx + gravityX;
+    vy = vy + gravityY;
+    p.VX = vx;
+    p.VY = vy;
+    p.OX = p.X;
+    p.OY = p.Y;
+    p.X = p.X + vx;
+    p.Y = p.Y + vy;
+    p.NX = 0.0f;
+    p.NY = 0.0f;
+}
+
+// The per-step size bound 2 * trunc(radius) + 2: the radius is truncated first, so 3.7 gives
+// 8 here (creation, which does not truncate first, gives 9). An absurd radius (beyond 1e9, or
+// NaN) is held to a finite value so that the int cannot overflow.
+inline int truncatedExtent(float radius)
+{
+    constexpr float kLimit = 1.0e9f;
+    float r = radius;
+    if (!(r > -kLimit && r < kLimit)) {
+        r = r >= kLimit ? kLimit : (r <= -kLimit ? -kLimit : 0.0f);
+    }
+    return 2 * static_cast<int>(r) + 2;
+}
+
+// Integration pass: every particle with a non-zero `active` moves; every particle, fixed or
+// not, keeps maxsize above its extent (maxsize is never lowered here).
+void integrateAll(World& w)
+{
+    const float damping = w.damping;
+    const float gravityX = w.gravityx;
+    const float gravityY = w.gravityy;
+    int maxsize = w.maxsize;
+    const int count = w.verletcount;
+    const Ref<Verlet>* slots = w.verlets.data();
+    for (int i = 0; i < count; ++i) {
+        Verlet& p = *slots[i];
+        if (p.active != 0) {
+            integrate(p, damping, gravityX, gravityY);
+        }
+        const int extent = truncatedExtent(p.Siz);
+        if (extent > maxsize) {
+            maxsize = extent;
+        }
+    }
+    w.maxsize = maxsize;
+}
+
+// All-pairs pass: each simulated particle, in slot order, is pushed inside the bounds, marked
+// as having had its turn, and tested against every slot; CollideVerlets skips partners that
+// have had their turn, so each pair is tested once, the lower slot first.
+//
+// A reaction can remove particles while this runs. The bound stays the count at the start and
+// removal leaves the moved last particle's reference in its vacated slot, so a removed
+// particle, or the moved one met again in its old slot (`done` already 1), gets no turn; a
+// particle removed during its own turn stops testing. Removed particles stay alive through
+// `releasedverlets` until the step is over.
+void collideAllPairs(World& w)
+{
+    const float left = static_cast<float>(w.boundleft);
+    const float top = static_cast<float>(w.boundtop);
+    const float right = static_cast<float>(w.boundright);
+    const float bottom = static_cast<float>(w.boundbottom);
+    const int count = w.verletcount;
+    // no particle is created during the pass, so the array does not move
+    const Ref<Verlet>* slots = w.verlets.data();
+    for (int i = 0; i < count; ++i) {
+        Verlet& p = *slots[i];
+        if (p.active != 1 || p.deleted != 0 || p.done != 0) {
+            continue;
+        }
+        detail::keepInBounds(p, left, top, right, bottom);
+        p.done = 1;
+        p.Collided = 0;
+        if (p.ghost != 0) {
+            continue;
+        }
+        for (int j = 0; j < count; ++j) {
+            detail::collideVerlets(w, p, *slots[j]);
+            if (p.deleted != 0) {
+                break;
+            }
+        }
+    }
+}
+
+// Apply pass: the displacements collected in NX, NY by all contacts of the pass move the
+// particles together, so every contact saw the same positions. Clears the turn marks.
+void applyPairDisplacements(World& w)
+{
+    const int count = w.verletcount;
+    const Ref<Verlet>* slots = w.verlets.data();
+    for (int i = 0; i < count; ++i) {
+        Verlet& p = *slots[i];
+        p.done = 0;
+        if (p.active != 0) {
+            p.X += p.NX;
+            p.Y += p.NY;
+        }
+    }
+}
+
+}  // namespace
+
+int Verlet::updt()
+{
+    const World& w = world();
+    integrate(*this, w.damping, w.gravityx, w.gravityy);
+    return 0;
+}
+
+int Verlet::Update()
+{
+    World& w = world();
+    integrateAll(w);
+    if (w.gridactive != 0) {
+        Grid::Update();  // neighbouring cells only; no bounds check and no Collided reset here
+    } else {
+        collideAllPairs(w);
+    }
+    applyPairDisplacements(w);
+    return 0;
+}
+
+int Verlet::checkverletbounds()
+{
+    const World& w = world();
+    detail::keepInBounds(*this, static_cast<float>(w.boundleft), static_cast<float>(w.boundtop),
+                         static_cast<float>(w.boundright), static_cast<float>(w.boundbottom));
+    return 0;
+}
+
 }  // namespace kelvara
