@@ -1,16 +1,163 @@
-// STUB: replaced by the real unit.
+// grid.cpp: the uniform grid: particle pairs are tested only within a cell and between cells
+// that touch at an edge or a corner.
 #include <kelvara/grid.hpp>
+
+#include <kelvara/detail/gridpairs.hpp>
+#include <kelvara/verlets.hpp>
+
+#include <memory>
+
 namespace kelvara {
-int Grid::Active() { return 0; }
-int Grid::GridSize() { return 0; }
-int Grid::Activate(int) { return 0; }
-int Grid::Clear() { return 0; }
-int Grid::Update() { return 0; }
-int Grid::Collisions() { return 0; }
-int Grid::CollideGrid(const Ref<Grid>&, const Ref<Grid>&) { return 0; }
-int Grid::CollideGrid(Grid&, Grid&) { return 0; }
-int Grid::Sort() { return 0; }
-int Grid::IsActive() { return 0; }
-int Grid::add(const Ref<Verlet>&) { return 0; }
-int Grid::add(Verlet&) { return 0; }
+
+namespace {
+constexpr int kCellGrowBy = 20;  // a cell's particle array grows by a fixed block
+
+// Cells laid out by the last Activate. Reversed bounds give no column or no row (the counts
+// are then 0 or negative), which lays no cell at all.
+std::size_t cellCount(const World& w)
+{
+    if (w.gridcolumns <= 0 || w.gridrows <= 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(w.gridcolumns) * static_cast<std::size_t>(w.gridrows);
+}
+
+// the per-step pair response: a direct call, no indirection
+struct CollidePair {
+    void operator()(Verlet& p, Verlet& q) const { CollideVerlets(p, q); }
+};
+}  // namespace
+
+// ==== Queries ====
+
+int Grid::Active() { return world().gridactive; }
+
+int Grid::GridSize() { return world().gridsize; }
+
+int Grid::IsActive() { return world().gridactive; }
+
+// ==== Layout ====
+
+// columns = (boundright - boundleft) / cellsize + 1 and rows likewise, integer division: with
+// bounds 0..800 and cells of 8 there are 101 x 101 cells, covering x from 0 to below 808.
+int Grid::Activate(int cellsize)
+{
+    // Our choice: a cell size of 0 or less has no layout (it would divide by it); it is refused
+    // and nothing changes.
+    if (cellsize <= 0) {
+        return 0;
+    }
+    World& w = world();
+    w.maxsize = cellsize;
+    w.gridsize = cellsize;
+    w.gridcolumns = (w.boundright - w.boundleft) / cellsize + 1;
+    w.gridrows = (w.boundbottom - w.boundtop) / cellsize + 1;
+    const std::size_t cells = cellCount(w);
+    if (w.grids.size() < cells) {
+        w.grids.resize(cells);
+    }
+    w.gridactive = 1;
+
+    // A particle's GD is a plain pointer to its cell: forget it before the old cells go.
+    const int count = w.verletcount;
+    for (int i = 0; i < count; ++i) {
+        w.verlets[static_cast<std::size_t>(i)]->GD = nullptr;
+    }
+    for (const Ref<Verlet>& released : w.releasedverlets) {
+        released->GD = nullptr;
+    }
+    // new cells throughout; cells of an earlier, larger layout are dropped too
+    for (std::size_t i = 0; i < w.grids.size(); ++i) {
+        w.grids[i] = i < cells ? std::make_shared<Grid>() : nullptr;
+    }
+    for (int x = 0; x < w.gridcolumns; ++x) {
+        for (int y = 0; y < w.gridrows; ++y) {
+            Grid& cell = *w.grids[static_cast<std::size_t>(x + y * w.gridcolumns)];
+            cell.x = x;
+            cell.y = y;
+        }
+    }
+    return 1;
+}
+
+// ==== The per-step pass ====
+
+int Grid::Clear()
+{
+    World& w = world();
+    const std::size_t cells = cellCount(w);
+    for (std::size_t i = 0; i < cells; ++i) {
+        w.grids[i]->VIGcount = 0;  // the arrays stay: they are reused from step to step
+    }
+    return 0;
+}
+
+int Grid::Update()
+{
+    Clear();
+    Sort();
+    Collisions();
+    return 0;
+}
+
+int Grid::Collisions()
+{
+    detail::forEachGridPair(world(), CollidePair{});
+    return 0;
+}
+
+int Grid::CollideGrid(const Ref<Grid>& a, const Ref<Grid>& b) { return CollideGrid(*a, *b); }
+
+int Grid::CollideGrid(Grid& a, Grid& b)
+{
+    detail::collideCells(a, b, CollidePair{});
+    return 0;
+}
+
+// column = trunc((X - boundleft) / gridsize), row likewise, in float arithmetic; only the
+// quotient is truncated (toward zero), so a particle less than one cell left of boundleft
+// still lands in column 0. Particles outside the grid take part in no grid test this step.
+int Grid::Sort()
+{
+    World& w = world();
+    const float left = static_cast<float>(w.boundleft);
+    const float top = static_cast<float>(w.boundtop);
+    const float size = static_cast<float>(w.gridsize);
+    const int columns = w.gridcolumns;
+    const int rows = w.gridrows;
+    if (columns <= 0 || rows <= 0) {
+        return 0;  // no cells laid (never activated, or reversed bounds)
+    }
+    const float columnLimit = static_cast<float>(columns);
+    const float rowLimit = static_cast<float>(rows);
+    const int count = w.verletcount;
+    for (int i = 0; i < count; ++i) {
+        Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
+        const float cx = (v.X - left) / size;
+        const float cy = (v.Y - top) / size;
+        // trunc(q) > -1 exactly when q > -1, and trunc(q) < n exactly when q < n; testing the
+        // quotient first also keeps far-off or NaN positions away from the int conversion
+        if (cx > -1.0f && cy > -1.0f && cx < columnLimit && cy < rowLimit) {
+            const int column = static_cast<int>(cx);
+            const int row = static_cast<int>(cy);
+            w.grids[static_cast<std::size_t>(column + row * columns)]->add(v);
+        }
+    }
+    return 0;
+}
+
+int Grid::add(const Ref<Verlet>& v) { return add(*v); }
+
+int Grid::add(Verlet& v)
+{
+    VIG[static_cast<std::size_t>(VIGcount)] = &v;
+    VIGcount += 1;
+    // always at least two free slots: 20 grows to 40 when the 19th particle arrives
+    if (VIGcount > static_cast<int>(VIG.size()) - 2) {
+        VIG.resize(VIG.size() + kCellGrowBy);
+    }
+    v.GD = this;
+    return 0;
+}
+
 }  // namespace kelvara

@@ -1,0 +1,94 @@
+// gridpairs.hpp: the grid's pair enumeration, shared by the collision pass (which hands each
+// pair to CollideVerlets) and by tests (which record the pairs). A template, so the per-step
+// pass makes direct calls only.
+#pragma once
+
+#include <kelvara/grid.hpp>
+#include <kelvara/verlets.hpp>
+
+namespace kelvara::detail {
+
+// Particles of cell a against those of cell b; `pair(p, q)` for each pair offered, p from a.
+//
+// Within one cell every particle is marked done when its turn as p comes and is then paired
+// only with particles not yet marked, so each pair inside the cell is offered once, the one
+// placed first as p. Across cells the visiting order of forEachGridPair guarantees that b's
+// particles are unmarked; CollideVerlets itself skips a marked (or ghost) second particle.
+//
+// Our own mend, so that the grid is purely a broad phase offering the same pairs as the
+// all-pairs loop of the particle pass (which makes only active, non-ghost particles first):
+//   - a ghost p is skipped (ghosts are left out of collisions; its mark is still set);
+//   - a pair of which neither particle is active (active == 1) is skipped, so two fixed
+//     particles (say the end particles of two segments) never react with each other;
+//   - a removed particle (a reaction may remove one during the pass) is skipped.
+// Pairs of an active and a fixed particle are offered as the cells order them.
+template <class PairFn>
+inline void collideCells(Grid& a, Grid& b, PairFn&& pair)
+{
+    const int countA = a.VIGcount;
+    const int countB = b.VIGcount;
+    if (countA == 0 || countB == 0) {
+        return;
+    }
+    const bool sameCell = &a == &b;
+    for (int i = 0; i < countA; ++i) {
+        Verlet& p = *a.VIG[static_cast<std::size_t>(i)];
+        if (sameCell) {
+            p.done = 1;
+        }
+        if (p.ghost != 0 || p.deleted != 0) {
+            continue;
+        }
+        const bool pActive = p.active == 1;
+        for (int j = 0; j < countB; ++j) {
+            Verlet& q = *b.VIG[static_cast<std::size_t>(j)];
+            if (&p == &q || (sameCell && q.done != 0)) {
+                continue;
+            }
+            if ((!pActive && q.active != 1) || q.deleted != 0) {
+                continue;
+            }
+            pair(p, q);
+        }
+    }
+}
+
+// Every cell with its right (R), lower (D) and lower-right (DR) neighbours, rows from the top,
+// columns from the left, plus the other diagonal (D, R), which is offered during the turn of
+// the cell even when it is empty. Every pair of touching cells is thereby offered once, and
+// always before the second cell has had its own turn.
+template <class PairFn>
+inline void forEachGridPair(World& w, PairFn&& pair)
+{
+    const int columns = w.gridcolumns;
+    const int rows = w.gridrows;
+    for (int y = 0; y < rows; ++y) {
+        const bool hasDown = y < rows - 1;
+        for (int x = 0; x < columns; ++x) {
+            const bool hasRight = x < columns - 1;
+            const auto at = [&w, columns](int cx, int cy) -> Grid& {
+                return *w.grids[static_cast<std::size_t>(cx + cy * columns)];
+            };
+            Grid& g = at(x, y);
+            if (g.VIGcount != 0) {
+                collideCells(g, g, pair);
+                if (hasRight) {
+                    Grid& right = at(x + 1, y);
+                    collideCells(g, right, pair);
+                    if (hasDown) {
+                        Grid& down = at(x, y + 1);
+                        collideCells(g, down, pair);
+                        collideCells(down, right, pair);
+                        collideCells(g, at(x + 1, y + 1), pair);
+                    }
+                } else if (hasDown) {
+                    collideCells(g, at(x, y + 1), pair);
+                }
+            } else if (hasRight && hasDown) {
+                collideCells(at(x, y + 1), at(x + 1, y), pair);
+            }
+        }
+    }
+}
+
+}  // namespace kelvara::detail
