@@ -1,0 +1,299 @@
+// drawing_test.cpp: debug drawing of the world, checked through the recorded calls of the
+// headless layer: layer order, the two hidden senses, where lines and particles truncate,
+// oval culling and the drawing state left behind.
+#include "kelvara_test.hpp"
+
+namespace kelvara::testing {
+namespace {
+
+using platform::DrawCall;
+using Kind = DrawCall::Kind;
+
+DrawCall call(Kind kind, std::vector<float> args, const Image* image = nullptr)
+{
+    return DrawCall{kind, std::move(args), {}, image};
+}
+
+// Lines are drawn in opaque white with alpha blending, neither scaled nor turned.
+const std::vector<DrawCall> kLineState = {
+    call(Kind::Alpha, {1}), call(Kind::Color, {255, 255, 255}), call(Kind::Blend, {3}),
+    call(Kind::Scale, {1, 1}), call(Kind::Rotation, {0}),
+};
+// The state DrawVerlets leaves behind, in its order.
+const std::vector<DrawCall> kVerletReset = {
+    call(Kind::Scale, {1, 1}), call(Kind::Alpha, {1}), call(Kind::Blend, {3}),
+    call(Kind::Rotation, {0}), call(Kind::Color, {255, 255, 255}),
+};
+
+std::vector<DrawCall> concat(std::initializer_list<std::vector<DrawCall>> parts)
+{
+    std::vector<DrawCall> out;
+    for (const auto& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+class DrawingTest : public KelvaraTest {
+protected:
+    void SetUp() override
+    {
+        w.zoomcenterx = 400;
+        w.zoomcentery = 400;
+    }
+    // Segments are registered by hand, so these tests depend on the drawing alone (a created
+    // segment also registers its two end particles, which DrawVerlets would draw).
+    Ref<Polyseg> addSegment(float x1, float y1, float x2, float y2)
+    {
+        auto s = std::make_shared<Polyseg>();
+        s->X1 = x1;
+        s->Y1 = y1;
+        s->X2 = x2;
+        s->Y2 = y2;
+        s->index = w.polysegcount;
+        w.polysegs[static_cast<std::size_t>(w.polysegcount++)] = s;
+        return s;
+    }
+    std::vector<DrawCall> callsOf(std::initializer_list<Kind> kinds) const
+    {
+        std::vector<DrawCall> out;
+        for (const DrawCall& c : layer.calls()) {
+            for (Kind k : kinds) {
+                if (c.kind == k) {
+                    out.push_back(c);
+                }
+            }
+        }
+        return out;
+    }
+    std::vector<DrawCall> shapes() const { return callsOf({Kind::Line, Kind::Oval, Kind::Image}); }
+    static void setZoom(float z)
+    {
+        world().zoomx = z;
+        world().zoomy = z;
+    }
+};
+
+// ==== DrawWorld ====
+
+TEST_F(DrawingTest, DrawWorldDrawsConstraintsParticlesSegmentsThenImages)
+{
+    auto picture = std::make_shared<Image>();
+    picture->width = picture->height = 30;
+    const auto a = makeVerlet({.x = 100, .y = 100, .radius = 2});
+    const auto b = makeVerlet({.x = 110, .y = 100, .radius = 3});
+    const auto c = Constraint::Create(a, b, 1.0f, 0, 0, -1.0f);
+    PhysicsImage::Create(c, picture, 255, 255, 255, 1, 1, 1, 3, 1);
+    addSegment(0, 700, 800, 700);
+
+    EXPECT_EQ(DrawWorld(), 0);
+    const std::vector<DrawCall> expected = {
+        call(Kind::Line, {100, 100, 110, 100}),
+        call(Kind::Oval, {98, 98, 4, 4}),
+        call(Kind::Oval, {107, 97, 6, 6}),
+        call(Kind::Line, {0, 700, 800, 700}),
+        call(Kind::Image, {105, 100, 0}, picture.get()),
+    };
+    EXPECT_EQ(shapes(), expected);
+    // it leaves the state white, opaque, alpha blending, unscaled and unturned
+    const auto& calls = layer.calls();
+    ASSERT_GE(calls.size(), 5u);
+    const std::vector<DrawCall> tail(calls.end() - 5, calls.end());
+    EXPECT_EQ(tail, (std::vector<DrawCall>{call(Kind::Rotation, {0}), call(Kind::Scale, {1, 1}),
+                                           call(Kind::Color, {255, 255, 255}), call(Kind::Alpha, {1}),
+                                           call(Kind::Blend, {3})}));
+}
+
+TEST_F(DrawingTest, EmptyWorldDrawsOnlyThePhysicsImages)
+{
+    DrawWorld();
+    EXPECT_TRUE(shapes().empty());
+
+    // an image whose constraint and particles were never registered is still drawn
+    auto picture = std::make_shared<Image>();
+    auto c = std::make_shared<Constraint>();
+    c->v1 = std::make_shared<Verlet>();
+    c->v2 = std::make_shared<Verlet>();
+    c->v1->X = c->v2->X = 50;
+    c->v2->Y = 10;
+    PhysicsImage::Create(c, picture, 255, 255, 255, 1, 1, 1, 3, 1);
+    layer.clearCalls();
+    DrawWorld();
+    EXPECT_EQ(shapes(), (std::vector<DrawCall>{call(Kind::Image, {50, 5, 0}, picture.get())}));
+}
+
+// ==== Hidden: opposite senses ====
+
+TEST_F(DrawingTest, HiddenConstraintsAndParticlesAreSkipped)
+{
+    const auto a = makeVerlet({.x = 100, .y = 100});
+    const auto b = makeVerlet({.x = 200, .y = 100});
+    const auto c = Constraint::Create(a, b, 1.0f, 0, 0, -1.0f);
+    ASSERT_EQ(c->hidden, 0);
+    ASSERT_EQ(a->hidden, 1);
+
+    c->hide();  // constraint: hidden = 1 is not drawn
+    a->hide();  // particle: hidden = 0 is not drawn
+    DrawWorld();
+    EXPECT_EQ(shapes(), (std::vector<DrawCall>{call(Kind::Oval, {198, 98, 4, 4})}));
+
+    c->show();
+    a->show();
+    layer.clearCalls();
+    DrawWorld();
+    EXPECT_EQ(shapes(), (std::vector<DrawCall>{call(Kind::Line, {100, 100, 200, 100}),
+                                               call(Kind::Oval, {98, 98, 4, 4}), call(Kind::Oval, {198, 98, 4, 4})}));
+}
+
+// ==== Lines: truncate the camera-shifted position, then zoom ====
+
+TEST_F(DrawingTest, DrawConstraintsSetsTheLineStateFirst)
+{
+    const auto a = makeVerlet({.x = 10.7f, .y = 20.2f});
+    const auto b = makeVerlet({.x = -3.9f, .y = 399.9f});
+    Constraint::Create(a, b, 1.0f, 0, 0, -1.0f);
+    EXPECT_EQ(DrawConstraints(), 0);
+    // ends truncate toward zero: -3.9 -> -3
+    EXPECT_EQ(layer.calls(), concat({kLineState, {call(Kind::Line, {10, 20, -3, 399})}}));
+    layer.clearCalls();
+    DrawPolysegs();
+    EXPECT_EQ(layer.calls(), kLineState);
+}
+
+struct LineCase {
+    const char* name;
+    float camx, zoom, x;  // segment end at world x (its other end at world 400)
+    float drawn;
+};
+constexpr LineCase kLineCases[] = {
+    {"ZoomAfterTruncation", 0, 2, 10.7f, -380},  // (10 - 400) * 2 + 400
+    {"CameraBeforeTruncation", 0.5f, 1, 10.7f, 11},
+    {"TowardZero", 0, 1, -0.7f, 0},
+    {"StepsOfTheZoom", 0, 3, 400.9f, 400},      // a whole world pixel moves the end 3 pixels
+    {"ZoomedEndsKeepFractions", 0, 0.5f, 1, 200.5f},
+};
+class LineTruncation : public DrawingTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineTruncation, SegmentsAndConstraintsAgree)
+{
+    const LineCase& k = GetParam();
+    w.camx = k.camx;
+    setZoom(k.zoom);
+    addSegment(k.x, 400, 400, 400);
+    Constraint::Create(makeVerlet({.x = k.x, .y = 400}), makeVerlet({.x = 400, .y = 400}), 1.0f, 0, 0, -1.0f);
+    DrawPolysegs();
+    DrawConstraints();
+    const auto lines = callsOf({Kind::Line});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FLOAT_EQ(lines[0].args[0], k.drawn);
+    EXPECT_FLOAT_EQ(lines[1].args[0], k.drawn);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LineTruncation, ::testing::ValuesIn(kLineCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(DrawingTest, DrawLineZoomedWorksInFloats)
+{
+    setZoom(0.5f);
+    w.zoomcentery = 100;
+    EXPECT_EQ(DrawLineZoomed(1, 2, 799, -3), 0);
+    // lines are not culled: the layer clips them
+    EXPECT_EQ(layer.calls(), (std::vector<DrawCall>{call(Kind::Line, {200.5f, 51, 599.5f, 48.5f})}));
+}
+
+// ==== Particles ====
+
+TEST_F(DrawingTest, ParticleWithoutPictureIsAnUnturnedOval)
+{
+    const auto v = makeVerlet({.x = 100.7f, .y = 50.2f, .radius = 2});
+    v->alpha(0.5f);
+    v->blend(4);
+    v->setangle(33);
+    v->scale(2, 3);
+    v->color(10, 20, 30);
+    EXPECT_EQ(DrawVerlets(), 0);
+    const std::vector<DrawCall> expected = concat({
+        {call(Kind::Alpha, {0.5f}), call(Kind::Blend, {4}), call(Kind::Rotation, {33}), call(Kind::Scale, {2, 3}),
+         call(Kind::Color, {10, 20, 30}), call(Kind::Scale, {1, 1}), call(Kind::Rotation, {0}),
+         call(Kind::Oval, {98, 48, 4, 4})},  // 4 x 4 about the truncated position (100, 50)
+        kVerletReset,
+    });
+    EXPECT_EQ(layer.calls(), expected);
+}
+
+TEST_F(DrawingTest, ParticlePictureScalesWithTheZoom)
+{
+    auto picture = std::make_shared<Image>();
+    picture->width = picture->height = 10;
+    const auto v = makeVerlet({.x = 450.9f, .y = 380});
+    v->attachimage(picture);
+    v->scale(0.5f, 0.25f);
+    v->setangle(-20);
+    w.camy = 5;
+    setZoom(2);
+    DrawVerlets();
+    // zoom first, then truncate: (450.9 - 400) * 2 + 400 = 501.8 -> 501; (385 - 400) * 2 + 400 = 370
+    const std::vector<DrawCall> expected = concat({
+        {call(Kind::Alpha, {1}), call(Kind::Blend, {3}), call(Kind::Rotation, {-20}), call(Kind::Scale, {1, 0.5f}),
+         call(Kind::Color, {255, 255, 255}), call(Kind::Image, {501, 370, 0}, picture.get())},
+        kVerletReset,
+    });
+    EXPECT_EQ(layer.calls(), expected);
+}
+
+TEST_F(DrawingTest, OvalRadiiFollowTheZoomAndTruncate)
+{
+    makeVerlet({.x = 400, .y = 400, .radius = 2.7f});
+    setZoom(1.5f);
+    makeVerlet({.x = 410, .y = 400, .radius = 2});
+    const auto ghost = makeVerlet({.x = 420, .y = 400, .radius = 2});
+    ghost->setghost();
+    ghost->deactivate();
+    DrawVerlets();
+    const std::vector<DrawCall> expected = {
+        call(Kind::Oval, {396, 396, 8, 8}),  // Int(2.7 * 1.5) = 4
+        call(Kind::Oval, {412, 397, 6, 6}),  // (410 - 400) * 1.5 + 400 = 415, radius 3
+        call(Kind::Oval, {427, 397, 6, 6}),  // ghost and fixed particles look the same
+    };
+    EXPECT_EQ(shapes(), expected);
+}
+
+// An oval of radius 2 on an 800 x 800 window: all four tests strict, margin = the radius.
+struct OvalCase {
+    int x, y;
+    bool drawn;
+};
+constexpr OvalCase kOvalCases[] = {
+    {-1, 400, true}, {-2, 400, false}, {801, 400, true}, {802, 400, false},
+    {400, -1, true}, {400, -2, false}, {400, 801, true}, {400, 802, false},
+};
+
+TEST_F(DrawingTest, DrawVerletOvalCullsByItsRadii)
+{
+    for (const OvalCase& k : kOvalCases) {
+        layer.clearCalls();
+        EXPECT_EQ(DrawVerletOval(k.x, k.y, 2, 2), 0);
+        EXPECT_EQ(layer.calls().size(), k.drawn ? 1u : 0u) << "at (" << k.x << ", " << k.y << ")";
+    }
+    layer.clearCalls();
+    DrawVerletOval(-5, 801, 6, 2);  // each axis has its own radius
+    DrawVerletOval(801, -5, 2, 6);
+    DrawVerletOval(-5, -5, 2, 6);
+    EXPECT_EQ(layer.calls(), (std::vector<DrawCall>{call(Kind::Oval, {-11, 799, 12, 4}),
+                                                    call(Kind::Oval, {799, -11, 4, 12})}));
+}
+
+// ==== Missing references ====
+
+TEST_F(DrawingTest, ConstraintMissingAnEndIsSkipped)
+{
+    auto broken = std::make_shared<Constraint>();
+    broken->v1 = makeVerlet({.x = 1, .y = 1});
+    w.constraints[0] = broken;
+    w.constraintcount = 1;
+    Constraint::Create(makeVerlet({.x = 5, .y = 5}), makeVerlet({.x = 9, .y = 5}), 1.0f, 0, 0, -1.0f);
+    DrawConstraints();
+    EXPECT_EQ(callsOf({Kind::Line}), (std::vector<DrawCall>{call(Kind::Line, {5, 5, 9, 5})}));
+}
+
+}  // namespace
+}  // namespace kelvara::testing
