@@ -1,22 +1,194 @@
-// headless.cpp: PROVISIONAL recording-only implementation; pixel drawing still to come.
+// headless.cpp: the drawing layer without a window. It draws into an RGBA image in memory
+// with the same pixel rules as the window backend and records every call for tests.
+//
+// Pixel rules:
+// - pixel (px, py) covers [px, px + 1) x [py, py + 1); filled shapes and images cover the
+//   pixels whose centres they contain (shared with the window backend, detail/raster.hpp);
+// - lines run from the pixel holding their first end to the pixel holding their last end,
+//   both included;
+// - colour tints (multiplies) images and colours shapes and text; alpha multiplies the
+//   picture's own alpha; rotation and scale apply to images only (the engine resets them
+//   before it draws shapes);
+// - blend modes: 1 mask (no blending; pixels whose alpha is under half are not drawn),
+//   2 solid (no blending), 3 alpha, 4 light (added), 5 shade (multiplied, weighed by alpha);
+//   any other value draws as solid. Text is a coverage mask, so in solid mode it draws like
+//   mask mode rather than as a filled box.
 #include <kelvara/platform/headless.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 
+#include <kelvara/platform/detail/raster.hpp>
+#include <kelvara/platform/detail/text.hpp>
+#include <kelvara/platform/image.hpp>
+
 namespace kelvara::platform {
+
+namespace {
+
+std::uint8_t toByte(float v)
+{
+    // v is a colour value already within 0..255 up to rounding
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+}
+
+bool isTurnedOrScaled(float degrees, float sx, float sy)
+{
+    return sx != 1.0f || sy != 1.0f || std::fmod(degrees, 360.0f) != 0.0f;
+}
+
+}  // namespace
 
 struct HeadlessDrawLayer::State {
     int width = 800;
     int height = 800;
     bool recording = true;
     std::vector<DrawCall> calls;
-    void record(DrawCall::Kind kind, std::vector<float> args, std::string text = {}, const Image* image = nullptr)
+
+    std::vector<Rgba> back;       ///< the back buffer
+    std::vector<Rgba> presented;  ///< the last presented frame
+    bool hasPresented = false;
+
+    // drawing state, as used for drawing (clamped)
+    float red = 255.0f, green = 255.0f, blue = 255.0f;
+    float alpha = 1.0f;
+    int blend = kBlendAlpha;
+    float rotation = 0.0f;
+    float scalex = 1.0f, scaley = 1.0f;
+
+    // scratch, kept so that drawing does not allocate once warmed up
+    std::vector<detail::Span> spans;
+    std::vector<detail::LinePixel> linePixels;
+    std::vector<double> crossings;
+    detail::TextMask text;
+
+    void record(DrawCall::Kind kind, std::vector<float> args, std::string textArg = {}, const Image* image = nullptr)
     {
         if (recording) {
-            calls.push_back(DrawCall{kind, std::move(args), std::move(text), image});
+            calls.push_back(DrawCall{kind, std::move(args), std::move(textArg), image});
         }
     }
+
+    // Puts one source pixel (colour 0..255, alpha 0..1) onto the back buffer under the blend mode.
+    void put(int x, int y, float r, float g, float b, float a)
+    {
+        Rgba& d = back[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+        switch (blend) {
+            case kBlendMask:
+                if (a < 0.5f) {
+                    return;
+                }
+                d = Rgba{toByte(r), toByte(g), toByte(b), 255};
+                return;
+            case kBlendAlpha:
+                d.r = toByte(r * a + d.r * (1.0f - a));
+                d.g = toByte(g * a + d.g * (1.0f - a));
+                d.b = toByte(b * a + d.b * (1.0f - a));
+                return;
+            case kBlendLight:
+                d.r = toByte(d.r + r * a);
+                d.g = toByte(d.g + g * a);
+                d.b = toByte(d.b + b * a);
+                return;
+            case kBlendShade:
+                // multiplied by the source colour; alpha fades the effect towards no change
+                d.r = toByte(d.r * (1.0f - a + r / 255.0f * a));
+                d.g = toByte(d.g * (1.0f - a + g / 255.0f * a));
+                d.b = toByte(d.b * (1.0f - a + b / 255.0f * a));
+                return;
+            default:  // solid, and every unknown mode
+                d = Rgba{toByte(r), toByte(g), toByte(b), 255};
+                return;
+        }
+    }
+
+    void fillSpans()
+    {
+        for (const detail::Span& s : spans) {
+            for (int x = s.x0; x < s.x1; ++x) {
+                put(x, s.y, red, green, blue, alpha);
+            }
+        }
+        spans.clear();
+    }
+
+    void drawPixelImage(const PixelImage& image, float x, float y);
 };
+
+void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, float y)
+{
+    const int iw = image.width, ih = image.height;
+    if (iw <= 0 || ih <= 0 || image.pixels.size() != static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) ||
+        scalex == 0.0f || scaley == 0.0f || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(rotation) ||
+        !std::isfinite(scalex) || !std::isfinite(scaley)) {
+        return;
+    }
+    const detail::ImageQuad quad = detail::imageQuad(image, x, y, rotation, scalex, scaley);
+    const double minX = std::min({quad.x[0], quad.x[1], quad.x[2], quad.x[3]});
+    const double maxX = std::max({quad.x[0], quad.x[1], quad.x[2], quad.x[3]});
+    const double minY = std::min({quad.y[0], quad.y[1], quad.y[2], quad.y[3]});
+    const double maxY = std::max({quad.y[0], quad.y[1], quad.y[2], quad.y[3]});
+    const int x0 = static_cast<int>(std::clamp(std::floor(minX), 0.0, static_cast<double>(width)));
+    const int x1 = static_cast<int>(std::clamp(std::ceil(maxX), 0.0, static_cast<double>(width)));
+    const int y0 = static_cast<int>(std::clamp(std::floor(minY), 0.0, static_cast<double>(height)));
+    const int y1 = static_cast<int>(std::clamp(std::ceil(maxY), 0.0, static_cast<double>(height)));
+
+    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+    const double radians = rotation * kRadiansPerDegree;
+    const double c = std::cos(radians), s = std::sin(radians);
+    const bool bilinear = image.filtered && isTurnedOrScaled(rotation, scalex, scaley);
+    const float tintR = red / 255.0f, tintG = green / 255.0f, tintB = blue / 255.0f;
+
+    for (int py = y0; py < y1; ++py) {
+        for (int px = x0; px < x1; ++px) {
+            // the pixel centre, turned back and unscaled into the picture's pixel space
+            const double dx = px + 0.5 - x, dy = py + 0.5 - y;
+            const double u = (dx * c + dy * s) / scalex + image.handlex;
+            const double v = (-dx * s + dy * c) / scaley + image.handley;
+            if (!(u >= 0.0 && u < iw && v >= 0.0 && v < ih)) {
+                continue;
+            }
+            float r, g, b, a;
+            if (!bilinear) {
+                const Rgba& t = image.pixels[static_cast<std::size_t>(static_cast<int>(v)) * static_cast<std::size_t>(iw) +
+                                             static_cast<std::size_t>(static_cast<int>(u))];
+                r = t.r;
+                g = t.g;
+                b = t.b;
+                a = t.a / 255.0f;
+            } else {
+                // bilinear between the four nearest texel centres, edges clamped; colours are
+                // weighed by alpha so masked black never darkens the picture's border
+                const double su = u - 0.5, sv = v - 0.5;
+                const double fu = std::floor(su), fv = std::floor(sv);
+                const float wu = static_cast<float>(su - fu), wv = static_cast<float>(sv - fv);
+                const int u0 = std::clamp(static_cast<int>(fu), 0, iw - 1), u1 = std::clamp(static_cast<int>(fu) + 1, 0, iw - 1);
+                const int v0 = std::clamp(static_cast<int>(fv), 0, ih - 1), v1 = std::clamp(static_cast<int>(fv) + 1, 0, ih - 1);
+                const Rgba* row0 = &image.pixels[static_cast<std::size_t>(v0) * static_cast<std::size_t>(iw)];
+                const Rgba* row1 = &image.pixels[static_cast<std::size_t>(v1) * static_cast<std::size_t>(iw)];
+                const Rgba* texels[4] = {&row0[u0], &row0[u1], &row1[u0], &row1[u1]};
+                const float weights[4] = {(1 - wu) * (1 - wv), wu * (1 - wv), (1 - wu) * wv, wu * wv};
+                float pr = 0, pg = 0, pb = 0, pa = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const float ta = texels[k]->a * weights[k];
+                    pr += texels[k]->r * ta;
+                    pg += texels[k]->g * ta;
+                    pb += texels[k]->b * ta;
+                    pa += ta;
+                }
+                if (pa <= 0.0f) {
+                    continue;
+                }
+                r = pr / pa;
+                g = pg / pa;
+                b = pb / pa;
+                a = pa / 255.0f;
+            }
+            put(px, py, r * tintR, g * tintG, b * tintB, a * alpha);
+        }
+    }
+}
 
 void PrintTo(const DrawCall& call, std::ostream* os)
 {
@@ -32,46 +204,160 @@ void PrintTo(const DrawCall& call, std::ostream* os)
     *os << ")";
 }
 
+void PrintTo(const Rgba& colour, std::ostream* os)
+{
+    *os << "(" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << ", " << int(colour.a) << ")";
+}
+
 HeadlessDrawLayer::HeadlessDrawLayer(int width, int height) : state_(new State)
 {
-    state_->width = width;
-    state_->height = height;
+    // a window needs at least one pixel; a smaller request gets a 1 x 1 image
+    state_->width = std::max(width, 1);
+    state_->height = std::max(height, 1);
+    const std::size_t pixels = static_cast<std::size_t>(state_->width) * static_cast<std::size_t>(state_->height);
+    state_->back.assign(pixels, Rgba{});
+    state_->presented.assign(pixels, Rgba{});
 }
+
 HeadlessDrawLayer::~HeadlessDrawLayer() { delete state_; }
+
 int HeadlessDrawLayer::windowWidth() const { return state_->width; }
 int HeadlessDrawLayer::windowHeight() const { return state_->height; }
-void HeadlessDrawLayer::clearScreen() { state_->record(DrawCall::Kind::Clear, {}); }
-void HeadlessDrawLayer::present(bool vsync) { state_->record(DrawCall::Kind::Present, {vsync ? 1.0f : 0.0f}); }
+
+void HeadlessDrawLayer::clearScreen()
+{
+    state_->record(DrawCall::Kind::Clear, {});
+    std::fill(state_->back.begin(), state_->back.end(), Rgba{});
+}
+
+void HeadlessDrawLayer::present(bool vsync)
+{
+    state_->record(DrawCall::Kind::Present, {vsync ? 1.0f : 0.0f});
+    state_->presented = state_->back;
+    state_->hasPresented = true;
+}
+
 void HeadlessDrawLayer::setColor(int r, int g, int b)
 {
-    state_->record(DrawCall::Kind::Color, {float(r), float(g), float(b)});
+    state_->record(DrawCall::Kind::Color, {static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)});
+    state_->red = static_cast<float>(std::clamp(r, 0, 255));
+    state_->green = static_cast<float>(std::clamp(g, 0, 255));
+    state_->blue = static_cast<float>(std::clamp(b, 0, 255));
 }
-void HeadlessDrawLayer::setAlpha(float alpha) { state_->record(DrawCall::Kind::Alpha, {alpha}); }
-void HeadlessDrawLayer::setBlend(int mode) { state_->record(DrawCall::Kind::Blend, {float(mode)}); }
-void HeadlessDrawLayer::setRotation(float degrees) { state_->record(DrawCall::Kind::Rotation, {degrees}); }
-void HeadlessDrawLayer::setScale(float sx, float sy) { state_->record(DrawCall::Kind::Scale, {sx, sy}); }
+
+void HeadlessDrawLayer::setAlpha(float alpha)
+{
+    state_->record(DrawCall::Kind::Alpha, {alpha});
+    state_->alpha = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
+}
+
+void HeadlessDrawLayer::setBlend(int mode)
+{
+    state_->record(DrawCall::Kind::Blend, {static_cast<float>(mode)});
+    state_->blend = mode;
+}
+
+void HeadlessDrawLayer::setRotation(float degrees)
+{
+    state_->record(DrawCall::Kind::Rotation, {degrees});
+    state_->rotation = degrees;
+}
+
+void HeadlessDrawLayer::setScale(float sx, float sy)
+{
+    state_->record(DrawCall::Kind::Scale, {sx, sy});
+    state_->scalex = sx;
+    state_->scaley = sy;
+}
+
 void HeadlessDrawLayer::drawLine(float x1, float y1, float x2, float y2)
 {
     state_->record(DrawCall::Kind::Line, {x1, y1, x2, y2});
+    State& s = *state_;
+    detail::linePixels(x1, y1, x2, y2, s.width, s.height, s.linePixels);
+    for (const detail::LinePixel& p : s.linePixels) {
+        s.put(p.x, p.y, s.red, s.green, s.blue, s.alpha);
+    }
+    s.linePixels.clear();
 }
+
 void HeadlessDrawLayer::drawOval(float x, float y, float w, float h)
 {
     state_->record(DrawCall::Kind::Oval, {x, y, w, h});
+    detail::ovalSpans(x, y, w, h, state_->width, state_->height, state_->spans);
+    state_->fillSpans();
 }
-void HeadlessDrawLayer::drawPolygon(const std::vector<float>& xy) { state_->record(DrawCall::Kind::Polygon, xy); }
+
+void HeadlessDrawLayer::drawPolygon(const std::vector<float>& xy)
+{
+    state_->record(DrawCall::Kind::Polygon, xy);
+    detail::polygonSpans(xy, state_->width, state_->height, state_->spans, state_->crossings);
+    state_->fillSpans();
+}
+
 void HeadlessDrawLayer::drawImage(const Image& image, float x, float y, int frame)
 {
-    state_->record(DrawCall::Kind::Image, {x, y, float(frame)}, {}, &image);
+    state_->record(DrawCall::Kind::Image, {x, y, static_cast<float>(frame)}, {}, &image);
+    // our pictures have a single frame; asking for another draws nothing
+    const auto* pixels = dynamic_cast<const PixelImage*>(&image);
+    if (pixels != nullptr && frame == 0) {
+        state_->drawPixelImage(*pixels, x, y);
+    }
 }
+
 void HeadlessDrawLayer::drawText(const std::string& text, float x, float y)
 {
     state_->record(DrawCall::Kind::Text, {x, y}, text);
+    State& s = *state_;
+    if (!std::isfinite(x) || !std::isfinite(y) || !detail::renderText(text, s.text)) {
+        return;
+    }
+    // the text's top-left pixel is the pixel holding (x, y)
+    const double left = std::floor(x), top = std::floor(y);
+    if (left >= s.width || top >= s.height || left + s.text.width <= 0 || top + s.text.height <= 0) {
+        return;
+    }
+    const int ox = static_cast<int>(left), oy = static_cast<int>(top);
+    const int saved = s.blend;
+    if (s.blend != kBlendAlpha && s.blend != kBlendLight && s.blend != kBlendShade) {
+        s.blend = kBlendMask;  // solid and unknown modes: glyphs, not a filled box
+    }
+    for (int ty = std::max(0, -oy); ty < s.text.height && oy + ty < s.height; ++ty) {
+        for (int tx = std::max(0, -ox); tx < s.text.width && ox + tx < s.width; ++tx) {
+            const std::uint8_t cover =
+                s.text.coverage[static_cast<std::size_t>(ty) * static_cast<std::size_t>(s.text.width) + static_cast<std::size_t>(tx)];
+            if (cover != 0) {
+                s.put(ox + tx, oy + ty, s.red, s.green, s.blue, cover / 255.0f * s.alpha);
+            }
+        }
+    }
+    s.blend = saved;
 }
+
 const std::vector<DrawCall>& HeadlessDrawLayer::calls() const { return state_->calls; }
 void HeadlessDrawLayer::clearCalls() { state_->calls.clear(); }
 void HeadlessDrawLayer::setRecording(bool on) { state_->recording = on; }
-Rgba HeadlessDrawLayer::pixel(int, int) const { return {}; }
-Rgba HeadlessDrawLayer::presentedPixel(int, int) const { return {}; }
-bool HeadlessDrawLayer::saveScreenshot(const std::string&) const { return false; }
+
+Rgba HeadlessDrawLayer::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= state_->width || y >= state_->height) {
+        return Rgba{};
+    }
+    return state_->back[static_cast<std::size_t>(y) * static_cast<std::size_t>(state_->width) + static_cast<std::size_t>(x)];
+}
+
+Rgba HeadlessDrawLayer::presentedPixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= state_->width || y >= state_->height) {
+        return Rgba{};
+    }
+    const std::vector<Rgba>& frame = state_->hasPresented ? state_->presented : state_->back;
+    return frame[static_cast<std::size_t>(y) * static_cast<std::size_t>(state_->width) + static_cast<std::size_t>(x)];
+}
+
+bool HeadlessDrawLayer::saveScreenshot(const std::string& path) const
+{
+    return savePng(path, state_->width, state_->height, state_->hasPresented ? state_->presented : state_->back);
+}
 
 }  // namespace kelvara::platform

@@ -28,6 +28,7 @@ struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
     bool operator==(const Rgba&) const = default;
 };
+void PrintTo(const Rgba& colour, std::ostream* os);
 
 class HeadlessDrawLayer final : public kelvara::DrawLayer {
 public:

@@ -1,7 +1,9 @@
 // image.hpp: pictures decoded from PNG files (libpng), held as RGBA pixels in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@ namespace kelvara::platform {
 struct PixelImage : kelvara::Image {
     std::vector<Rgba> pixels;   ///< width * height entries
     bool filtered = true;       ///< smoothed when scaled or rotated
+    /// A backend's own copy of the pictures (a window's texture), made when first drawn and
+    /// released with the picture. Backends only.
+    mutable std::shared_ptr<void> backendCache;
 };
 
 /// When on, every image loaded afterwards gets its handle at its centre (half width, half height).
@@ -22,8 +27,14 @@ void setAutoMidHandle(bool on);
 /// transparent) and filtered. nullptr when there is no such file or it is no valid PNG.
 kelvara::ImageRef loadImage(const std::string& embeddedName);
 /// Decodes PNG bytes from memory in the same way; nullptr when they are no valid PNG.
-kelvara::ImageRef loadImageFromMemory(const unsigned char* data, std::size_t size);
-/// Writes RGBA pixels as an 8-bit RGBA PNG. False when the file cannot be written.
+/// Any colour type and bit depth is accepted and turned into 8-bit RGBA.
+kelvara::ImageRef loadImageFromMemory(const unsigned char* data, std::size_t size, bool masked = true,
+                                      bool filtered = true);
+/// Writes RGBA pixels as an 8-bit RGBA PNG. False when the file cannot be written or the
+/// pixel count does not match the size.
 bool savePng(const std::string& path, int width, int height, const std::vector<Rgba>& pixels);
+
+/// Largest width or height of a picture we decode; larger ones are refused as invalid.
+constexpr int kMaxImageSide = 8192;
 
 }  // namespace kelvara::platform
