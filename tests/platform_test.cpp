@@ -2,10 +2,14 @@
 // its pixels: lines, ovals, polygons, blend modes, turned and scaled pictures, text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <span>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -226,6 +230,59 @@ TEST(PngSave, RoundTripKeepsEveryChannel)
     EXPECT_FALSE(savePng("/nonexistent-dir/x.png", 3, 2, original));
     EXPECT_FALSE(savePng(path, 4, 2, original)) << "pixel count must match the size";
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// ==== The demonstration's block picture, linked in by name ====
+
+TEST(BlockImage, IsARoundedWhiteSquareWithAPurpleCaption)
+{
+    const std::span<const unsigned char> file = findEmbeddedFile("kelvara block.png");
+    ASSERT_FALSE(file.empty()) << "linked in and registered before main()";
+    ASSERT_GE(file.size(), 33u);
+    EXPECT_EQ(file[25], 2) << "colour type 2: RGB without alpha";
+    EXPECT_EQ(file[24], 8) << "8 bits a channel";
+    EXPECT_EQ(file[28], 0) << "not interlaced";
+
+    const ImageRef image = loadImage("kelvara block.png");
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->width, 30);
+    ASSERT_EQ(image->height, 30);
+    // transparent (masked black) corner pixels at each end of every row
+    const int corners[30] = {7, 5, 4, 3, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 3, 4, 5, 7};
+    const Rgba purple{111, 49, 152, 255};
+    std::map<std::tuple<int, int, int>, int> captionTones;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            const Rgba p = at(image, x, y);
+            const bool corner = x < corners[y] || x >= 30 - corners[y];
+            EXPECT_EQ(p.a, corner ? 0 : 255) << x << ", " << y;
+            const bool captionRow = (y >= 8 && y <= 13) || (y >= 17 && y <= 22);
+            if (corner || p == Rgba{255, 255, 255, 255}) {
+                continue;
+            }
+            EXPECT_TRUE(captionRow) << "only white outside the caption rows: " << x << ", " << y;
+            EXPECT_GT(p.b, p.g) << "a purple tone";
+            EXPECT_GT(p.r, p.g) << "a purple tone";
+            ++captionTones[{p.r, p.g, p.b}];
+        }
+    }
+    ASSERT_FALSE(captionTones.empty());
+    const auto mostFrequent = std::max_element(captionTones.begin(), captionTones.end(),
+                                               [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto darkest = std::min_element(captionTones.begin(), captionTones.end(), [](const auto& a, const auto& b) {
+        return std::get<0>(a.first) + std::get<1>(a.first) + std::get<2>(a.first) <
+               std::get<0>(b.first) + std::get<1>(b.first) + std::get<2>(b.first);
+    });
+    EXPECT_EQ(mostFrequent->first, std::make_tuple(int(purple.r), int(purple.g), int(purple.b)));
+    EXPECT_EQ(darkest->first, mostFrequent->first);
+    for (int y : {8, 13, 17, 22}) {
+        bool hasCaption = false;
+        for (int x = 0; x < 30; ++x) {
+            hasCaption = hasCaption || at(image, x, y) == purple;
+        }
+        EXPECT_TRUE(hasCaption) << "caption reaches row " << y;
+    }
 }
 
 // ==== The headless drawing layer's pixels ====
