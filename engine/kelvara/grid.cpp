@@ -22,9 +22,10 @@ std::size_t cellCount(const World& w)
     return static_cast<std::size_t>(w.gridcolumns) * static_cast<std::size_t>(w.gridrows);
 }
 
-// the per-step pair response: a direct call, no indirection
+// the per-step pair response: CollideVerlets with its cheap rejections inlined, no indirection
 struct CollidePair {
-    void operator()(Verlet& p, Verlet& q) const { CollideVerlets(p, q); }
+    World& w;
+    void operator()(Verlet& p, Verlet& q) const { detail::collideVerlets(w, p, q); }
 };
 }  // namespace
 
@@ -102,7 +103,8 @@ int Grid::Update()
 
 int Grid::Collisions()
 {
-    detail::forEachGridPair(world(), CollidePair{});
+    World& w = world();
+    detail::forEachGridPair(w, CollidePair{w});
     return 0;
 }
 
@@ -110,7 +112,7 @@ int Grid::CollideGrid(const Ref<Grid>& a, const Ref<Grid>& b) { return CollideGr
 
 int Grid::CollideGrid(Grid& a, Grid& b)
 {
-    detail::collideCells(a, b, CollidePair{});
+    detail::collideCells(a, b, CollidePair{world()});
     return 0;
 }
 

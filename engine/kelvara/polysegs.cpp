@@ -34,19 +34,8 @@ int flippedFor(float x1, float y1, float x2, float y2)
 // A particle and a segment collide unless
 bool segmentIgnores(const World& w, int segmentID, int particleID)
 {
-    // - they share an ID (unlike particle pairs, no IDALL record makes them collide), or
-    if (segmentID == particleID) {
-        return true;
-    }
-    // - an exclusion record holds both IDs (either way round, or the same ID twice).
-    for (const Ref<IDexc>& e : w.idexclusions) {
-        const bool segmentIn = segmentID == e->id1 || segmentID == e->id2;
-        const bool particleIn = particleID == e->id1 || particleID == e->id2;
-        if (segmentIn && particleIn) {
-            return true;
-        }
-    }
-    return false;
+    return segmentID == particleID ||                          // they share an ID (no IDALL exception here)
+           detail::idPairExcluded(w, segmentID, particleID);  // or an exclusion holds both IDs
 }
 
 Ref<Verlet> makeEnd(float x, float y, int id)
