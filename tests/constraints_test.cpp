@@ -1,0 +1,362 @@
+// constraints_test.cpp: distance constraints: creation, both registries, removal, and the
+// solver's pass schedule, mass shares, breaking and dropping.
+#include <cmath>
+
+#include "kelvara_test.hpp"
+
+namespace kelvara::testing {
+namespace {
+
+float distance(const Verlet& a, const Verlet& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+
+using ConstraintsTest = KelvaraTest;
+
+// ==== Creation ====
+
+struct LengthCase {
+    const char* name;
+    float length;
+    float expected;
+};
+constexpr LengthCase kLengthCases[] = {
+    {"NegativeMeasuresDistance", -1.0f, 5.0f},  // ends at (0,0) and (3,4)
+    {"AnyNegativeMeasures", -0.5f, 5.0f},
+    {"ZeroStaysZero", 0.0f, 0.0f},
+    {"PositiveIsKept", 7.5f, 7.5f},
+};
+class ConstraintLength : public KelvaraTest, public ::testing::WithParamInterface<LengthCase> {};
+TEST_P(ConstraintLength, CreateSetsLength)
+{
+    auto a = makeVerlet({.x = 0, .y = 0});
+    auto b = makeVerlet({.x = 3, .y = 4});
+    auto c = Constraint::Create(a, b, /*elasticity=*/1.0f, /*breakpoint=*/0, /*solid=*/0, GetParam().length);
+    EXPECT_FLOAT_EQ(c->Length, GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Constraints, ConstraintLength, ::testing::ValuesIn(kLengthCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(ConstraintsTest, CreateFillsAndRegisters)
+{
+    auto a = makeVerlet({});
+    auto b = makeVerlet({.x = 10});
+    auto plain = Constraint::Create(a, b, 0.5f, /*breakpoint=*/7, /*solid=*/0, 4.0f);
+    EXPECT_EQ(plain->v1, a);
+    EXPECT_EQ(plain->v2, b);
+    EXPECT_FLOAT_EQ(plain->Elasticity, 0.5f);
+    EXPECT_FLOAT_EQ(plain->breakpoint, 7.0f);
+    EXPECT_EQ(plain->solid, 0);
+    EXPECT_EQ(plain->caindex, 0);
+    EXPECT_EQ(plain->hidden, 0);
+    EXPECT_EQ(plain->setremove, 0);
+    auto wall = Constraint::Create(a, b, 1.0f, 0, /*solid=*/5, 4.0f);
+    EXPECT_EQ(wall->solid, 1);
+    EXPECT_EQ(wall->index, 1);
+    EXPECT_EQ(wall->caindex, 0);
+    EXPECT_EQ(w.constraintcount, 2);
+    EXPECT_EQ(w.solidcount, 1);
+    EXPECT_EQ(w.constraints[0], plain);
+    EXPECT_EQ(w.constraints[1], wall);
+    EXPECT_EQ(w.solidconstraints[0], wall);
+}
+
+TEST_F(ConstraintsTest, BothRegistriesGrowByThreeHundred)
+{
+    auto a = makeVerlet({});
+    auto b = makeVerlet({.x = 10});
+    for (int n = 1; n <= 198; ++n) {
+        Constraint::Create(a, b, 1.0f, 0, /*solid=*/n <= 98 ? 1 : 0, 10.0f);
+        ASSERT_EQ(w.constraints.size(), n < 198 ? 200u : 500u) << "after constraint " << n;
+        ASSERT_EQ(w.solidconstraints.size(), n < 98 ? 100u : 400u) << "after constraint " << n;
+    }
+    EXPECT_EQ(w.solidcount, 98);
+    EXPECT_EQ(detail::checkRegistries(w), "");
+}
+
+TEST_F(ConstraintsTest, HideThenShowIsDrawn)
+{
+    auto c = Constraint::Create(makeVerlet({}), makeVerlet({.x = 1}), 1.0f, 0, 0, -1.0f);
+    c->hide();
+    EXPECT_EQ(c->hidden, 1);
+    c->show();
+    EXPECT_EQ(c->hidden, 0);
+}
+
+// ==== Removal ====
+
+class ConstraintRemoval : public KelvaraTest {
+protected:
+    Ref<Verlet> a = makeVerlet({});
+    Ref<Verlet> b = makeVerlet({.x = 10});
+    Ref<Constraint> make(int solid) { return Constraint::Create(a, b, 1.0f, 0, solid, 10.0f); }
+};
+
+TEST_F(ConstraintRemoval, LastConstraintTakesTheFreedSlot)
+{
+    auto c0 = make(0), c1 = make(0), c2 = make(0);
+    c0->remove();
+    EXPECT_EQ(w.constraintcount, 2);
+    EXPECT_EQ(w.constraints[0], c2);
+    EXPECT_EQ(c2->index, 0);
+    EXPECT_EQ(w.constraints[1], c1);
+    EXPECT_EQ(w.constraints[2], c2);  // the vacated slot keeps its reference
+}
+
+TEST_F(ConstraintRemoval, RepeatedRemovalIsIgnored)
+{
+    auto c0 = make(1), c1 = make(0), c2 = make(1);
+    c0->remove();  // c2 moves into slot 0 of both registries
+    c0->remove();  // would take c2 out as well if it were not ignored
+    EXPECT_EQ(w.constraintcount, 2);
+    EXPECT_EQ(w.constraints[0], c2);
+    EXPECT_EQ(w.constraints[1], c1);
+    EXPECT_EQ(w.solidcount, 1);
+    EXPECT_EQ(w.solidconstraints[0], c2);
+    EXPECT_EQ(c2->caindex, 0);
+    EXPECT_EQ(detail::checkRegistries(w), "");
+}
+
+TEST_F(ConstraintRemoval, SolidConstraintAlsoLeavesTheWalls)
+{
+    auto s0 = make(1), plain = make(0), s1 = make(1), s2 = make(1);
+    s0->remove();
+    EXPECT_EQ(w.solidcount, 2);
+    EXPECT_EQ(w.solidconstraints[0], s2);  // the last wall takes the freed slot
+    EXPECT_EQ(s2->caindex, 0);
+    EXPECT_EQ(w.solidconstraints[1], s1);
+    plain->remove();  // a non-solid removal leaves the walls alone
+    EXPECT_EQ(w.solidcount, 2);
+    EXPECT_EQ(detail::checkRegistries(w), "");
+}
+
+TEST_F(ConstraintRemoval, BrokenWallStopsBeingAWall)
+{
+    auto wall = Constraint::Create(a, b, 1.0f, /*breakpoint=*/1, /*solid=*/1, 5.0f);  // 10 apart: broken
+    w.iterations = 1;
+    UpdateConstraints();
+    EXPECT_EQ(wall->setremove, 1);
+    EXPECT_EQ(w.constraintcount, 0);
+    EXPECT_EQ(w.solidcount, 0);
+}
+
+// ==== The solver ====
+
+struct SolveCase {
+    const char* name;
+    int iterations;
+    float mass1, mass2;
+    int active1, active2;
+    float elasticity;
+    float length;
+    float start2;  // v1 starts at x = 0, v2 at x = start2
+    float expect1, expect2;
+};
+constexpr SolveCase kSolveCases[] = {
+    {"EqualMassesOnePassReachesLength", 1, 1, 1, 1, 1, 1.0f, 10, 12, 1, 11},
+    {"CompressedPushesApart", 1, 1, 1, 1, 1, 1.0f, 10, 8, -1, 9},
+    {"ZeroLengthPullsTogether", 1, 1, 1, 1, 1, 1.0f, 0, 12, 6, 6},
+    {"SecondFixedHalvesTheError", 1, 1, 1, 1, 0, 1.0f, 10, 12, 1, 12},
+    {"SecondFixedTwoPasses", 2, 1, 1, 1, 0, 1.0f, 10, 12, 1.5f, 12},
+    {"FirstFixed", 1, 1, 1, 0, 1, 1.0f, 10, 12, 0, 11},
+    {"BothFixed", 5, 1, 1, 0, 0, 1.0f, 10, 12, 0, 12},
+    {"ActiveTwoIsNeitherCase", 5, 1, 1, 2, 1, 1.0f, 10, 12, 0, 12},
+    {"LighterEndMovesMore", 1, 1, 3, 1, 1, 1.0f, 10, 12, 1.5f, 11.5f},  // 3/4 and 1/4 of the error
+    {"ElasticityTwoHalves", 1, 1, 1, 1, 1, 2.0f, 10, 12, 0.5f, 11.5f},
+    {"ElasticityTwoEveryPass", 2, 1, 1, 1, 1, 2.0f, 10, 12, 0.75f, 11.25f},
+    {"ElasticityHalfOvershoots", 1, 1, 1, 1, 1, 0.5f, 10, 12, 2, 10},
+    {"OtherElasticityMovesActiveTwoNot", 1, 1, 1, 2, 1, 2.0f, 10, 12, 0, 11.5f},
+    {"ElasticityZeroMakesNoCorrection", 5, 1, 1, 1, 1, 0.0f, 10, 12, 0, 12},
+    {"MassesSummingToZeroMakeNoCorrection", 5, 0, 0, 1, 1, 1.0f, 10, 12, 0, 12},
+    {"OppositeMassesMakeNoCorrection", 5, 1, -1, 1, 1, 2.0f, 10, 12, 0, 12},
+    {"NoPassesNoChange", 0, 1, 1, 1, 1, 1.0f, 10, 12, 0, 12},
+};
+class ConstraintSolve : public KelvaraTest, public ::testing::WithParamInterface<SolveCase> {};
+TEST_P(ConstraintSolve, MovesTheEndsAlongTheLine)
+{
+    const SolveCase& c = GetParam();
+    auto v1 = makeVerlet({.x = 0, .y = 5, .mass = c.mass1, .active = c.active1});
+    auto v2 = makeVerlet({.x = c.start2, .y = 5, .mass = c.mass2, .active = c.active2});
+    Constraint::Create(v1, v2, c.elasticity, 0, 0, c.length);
+    w.iterations = c.iterations;
+    UpdateConstraints();
+    EXPECT_NEAR(v1->X, c.expect1, 1e-5);
+    EXPECT_NEAR(v2->X, c.expect2, 1e-5);
+    EXPECT_FLOAT_EQ(v1->Y, 5);
+    EXPECT_FLOAT_EQ(v2->Y, 5);
+}
+INSTANTIATE_TEST_SUITE_P(Constraints, ConstraintSolve, ::testing::ValuesIn(kSolveCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Passes before the last eight make a twentieth of a full correction when Elasticity is 1.
+// With one end fixed a full pass halves the error, a soft one takes 1/40 of it away.
+TEST_F(ConstraintsTest, SoftPassesBeforeTheLastEight)
+{
+    struct Case {
+        int iterations;
+        int softPasses;
+    };
+    for (const Case c : {Case{8, 0}, Case{9, 1}, Case{20, 12}, Case{3, 0}}) {
+        World fresh;
+        WorldScope scope(fresh);
+        auto v1 = makeVerlet({.x = 0});
+        auto v2 = makeVerlet({.x = 12, .active = 0});
+        Constraint::Create(v1, v2, 1.0f, 0, 0, 10.0f);
+        fresh.iterations = c.iterations;
+        UpdateConstraints();
+        const double error = 2.0 * std::pow(1.0 - 1.0 / 40.0, c.softPasses) / std::pow(2.0, c.iterations - c.softPasses);
+        EXPECT_NEAR(distance(*v1, *v2), 10.0 + error, 1e-5) << "iterations " << c.iterations;
+    }
+}
+
+TEST_F(ConstraintsTest, CoincidingEndsAreNotCorrectedButCollidedIsCleared)
+{
+    auto v1 = makeVerlet({.x = 5, .y = 5});
+    auto v2 = makeVerlet({.x = 5, .y = 5});
+    v1->Collided = 1;
+    v2->Collided = 1;
+    auto c = Constraint::Create(v1, v2, 1.0f, /*breakpoint=*/1, 0, 10.0f);
+    UpdateConstraints();
+    EXPECT_FLOAT_EQ(v1->X, 5);
+    EXPECT_FLOAT_EQ(v2->X, 5);
+    EXPECT_EQ(v1->Collided, 0);
+    EXPECT_EQ(v2->Collided, 0);
+    EXPECT_EQ(c->setremove, 0);
+}
+
+// ==== Breaking ====
+
+struct BreakCase {
+    const char* name;
+    int breakpoint;
+    float start2;
+    bool breaks;
+};
+constexpr BreakCase kBreakCases[] = {
+    {"StretchedPastBreakpoint", 5, 15.5f, true},
+    {"StretchedExactlyToBreakpoint", 5, 15.0f, true},
+    {"StretchedShortOfBreakpoint", 5, 14.9f, false},
+    {"CompressionNeverBreaks", 5, 4.0f, false},
+    {"ZeroNeverBreaks", 0, 1000.0f, false},
+    {"NegativeNeverBreaks", -1, 1000.0f, false},
+};
+class ConstraintBreak : public KelvaraTest, public ::testing::WithParamInterface<BreakCase> {};
+TEST_P(ConstraintBreak, BreaksOnlyWhenStretchedToItsBreakpoint)
+{
+    const BreakCase& c = GetParam();
+    auto v1 = makeVerlet({.x = 0});
+    auto v2 = makeVerlet({.x = c.start2, .active = 0});
+    auto con = Constraint::Create(v1, v2, 1.0f, c.breakpoint, 0, 10.0f);
+    auto keep = Constraint::Create(v1, v2, 1.0f, 0, 0, 10.0f);
+    w.iterations = 1;  // one full pass, then a look at both registries
+    UpdateConstraints();
+    EXPECT_EQ(con->setremove, c.breaks ? 1 : 0);
+    EXPECT_EQ(w.constraintcount, c.breaks ? 1 : 2);
+    EXPECT_EQ(w.constraints[0], c.breaks ? keep : con);
+}
+INSTANTIATE_TEST_SUITE_P(Constraints, ConstraintBreak, ::testing::ValuesIn(kBreakCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(ConstraintsTest, BrokenConstraintCorrectsInEveryRemainingPass)
+{
+    auto v1 = makeVerlet({.x = 0});
+    auto v2 = makeVerlet({.x = 15.5f, .active = 0});
+    auto c = Constraint::Create(v1, v2, 1.0f, /*breakpoint=*/5, 0, 10.0f);
+    w.iterations = 5;
+    UpdateConstraints();
+    EXPECT_EQ(c->setremove, 1);
+    EXPECT_EQ(w.constraintcount, 0);
+    EXPECT_NEAR(distance(*v1, *v2), 10.0 + 5.5 / 32.0, 1e-5);  // halved in all five passes
+}
+
+TEST_F(ConstraintsTest, BothEndsFixedStillBreaks)
+{
+    auto v1 = makeVerlet({.x = 0, .active = 0});
+    auto v2 = makeVerlet({.x = 20, .active = 0});
+    auto c = Constraint::Create(v1, v2, 1.0f, 5, 0, 10.0f);
+    UpdateConstraints();
+    EXPECT_EQ(w.constraintcount, 0);
+    EXPECT_FLOAT_EQ(v1->X, 0);
+    EXPECT_FLOAT_EQ(v2->X, 20);
+}
+
+// ==== Removed particles ====
+
+TEST_F(ConstraintsTest, ConstraintsOfARemovedParticleAreDropped)
+{
+    Ref<Verlet> p[4] = {makeVerlet({.x = 0, .y = 0}), makeVerlet({.x = 10, .y = 0}), makeVerlet({.x = 10, .y = 10}),
+                        makeVerlet({.x = 0, .y = 10})};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            Constraint::Create(p[i], p[j], 1.0f, 0, /*solid=*/1, -1.0f);
+        }
+    }
+    w.iterations = 0;
+    p[1]->remove();
+    UpdateConstraints();
+    EXPECT_EQ(w.constraintcount, 6);  // no pass, no dropping
+    w.iterations = 1;
+    UpdateConstraints();
+    ASSERT_EQ(w.constraintcount, 3);
+    EXPECT_EQ(w.solidcount, 3);
+    for (int i = 0; i < w.constraintcount; ++i) {
+        const Constraint& c = *w.constraints[static_cast<std::size_t>(i)];
+        EXPECT_NE(c.v1, p[1]);
+        EXPECT_NE(c.v2, p[1]);
+    }
+    EXPECT_EQ(detail::checkRegistries(w), "");
+}
+
+// The last constraint moves into a dropped one's slot, which the pass has passed; the pass
+// meets it once, in its vacated slot.
+TEST_F(ConstraintsTest, ConstraintMovedByADropIsSolvedOncePerPass)
+{
+    auto gone = makeVerlet({.x = 100});
+    auto other = makeVerlet({.x = 200});
+    Constraint::Create(gone, other, 1.0f, 0, 0, 100.0f);
+    Constraint::Create(makeVerlet({.x = 300}), makeVerlet({.x = 310}), 1.0f, 0, 0, 10.0f);
+    auto v1 = makeVerlet({.x = 0});
+    auto v2 = makeVerlet({.x = 12, .active = 0});
+    auto moved = Constraint::Create(v1, v2, 1.0f, 0, 0, 10.0f);
+    gone->remove();
+    w.iterations = 1;
+    UpdateConstraints();
+    EXPECT_EQ(moved->index, 0);
+    EXPECT_FLOAT_EQ(distance(*v1, *v2), 11.0f);  // one halving, not two
+}
+
+// ==== A body ====
+
+// Four particles and their six constraints, spinning and falling with the demonstration's
+// 5 passes: the six lengths hold in flight, and once the box has come to rest on the floor of
+// a small world they are off by no more than about a step's gravity (the floor pushes the
+// lower corners back up after the solver has run).
+TEST_F(ConstraintsTest, BoxKeepsItsSixLengths)
+{
+    SetBounds(-5000, -5000, 10000, 5400);  // the floor at y = 400
+    w.iterations = 5;
+    Ref<Verlet> p[4] = {makeVerlet({.x = 50, .y = 50, .id = 1}), makeVerlet({.x = 62, .y = 50, .id = 1}),
+                        makeVerlet({.x = 62, .y = 62, .id = 1}), makeVerlet({.x = 50, .y = 62, .id = 1})};
+    p[0]->setvelocity(1.0f, -0.5f);  // a push off-centre sets it spinning
+    p[2]->setvelocity(-0.5f, 0.5f);
+    std::vector<Ref<Constraint>> sides;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            sides.push_back(Constraint::Create(p[i], p[j], 1.0f, 0, 0, -1.0f));
+        }
+    }
+    const auto expectLengths = [&](float tolerance, const char* when) {
+        for (const Ref<Constraint>& c : sides) {
+            EXPECT_NEAR(distance(*c->v1, *c->v2), c->Length, tolerance) << when;
+        }
+    };
+    for (int n = 0; n < 70 && !HasFailure(); ++n) {
+        step();
+        expectLengths(2e-3f, "in flight");
+    }
+    EXPECT_LT(p[3]->Y, 390.0f);  // still in flight
+    step(600);
+    expectLengths(0.1f, "at rest");
+    EXPECT_GT(p[0]->Y, 370.0f);  // it did come down to the floor
+}
+
+}  // namespace
+}  // namespace kelvara::testing
