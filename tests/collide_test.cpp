@@ -1,0 +1,316 @@
+// collide_test.cpp: the pair response between two particles: filters, the solid response,
+// particles removed by reactions during the pass, degenerate masses, and two physics checks.
+#include <cmath>
+
+#include "kelvara_test.hpp"
+
+namespace kelvara::testing {
+namespace {
+
+// A large world without gravity or damping, so velocities stay as the contacts leave them.
+class CollideTest : public KelvaraTest {
+protected:
+    void SetUp() override
+    {
+        SetBounds(-1000, -1000, 3000, 3000);
+        w.gravityy = 0.0f;
+        w.damping = 1.0f;
+    }
+    static float velocityX(const Ref<Verlet>& v) { return v->X - v->OX; }
+    static float velocityY(const Ref<Verlet>& v) { return v->Y - v->OY; }
+    // Every registered particle sits in the slot its index names, and no removed one is registered.
+    void expectRegistryIntact()
+    {
+        for (int i = 0; i < w.verletcount; ++i) {
+            const Ref<Verlet>& p = w.verlets[static_cast<std::size_t>(i)];
+            ASSERT_EQ(w.verlets[static_cast<std::size_t>(p->index)], p) << "slot " << i;
+            ASSERT_EQ(p->deleted, 0) << "slot " << i;
+        }
+        ASSERT_EQ(detail::checkRegistries(w), "");
+    }
+};
+
+// ==== Solid response ====
+
+TEST_F(CollideTest, RestingOverlapIsSeparatedThroughTheDisplacements)
+{
+    auto a = makeVerlet({.x = 0, .id = 1});
+    auto b = makeVerlet({.x = 3, .id = 2});
+    Verlet::Update();
+    EXPECT_FLOAT_EQ(a->NX, -0.5f);
+    EXPECT_FLOAT_EQ(b->NX, 0.5f);
+    EXPECT_FLOAT_EQ(b->X - a->X, 4.0f);
+    EXPECT_FLOAT_EQ(velocityX(a), 0.0f);
+    EXPECT_FLOAT_EQ(velocityX(b), 0.0f);
+}
+
+TEST_F(CollideTest, PositionsChangeOnlyWhenTheDisplacementsAreApplied)
+{
+    auto a = makeVerlet({.x = 0, .id = 1, .ox = -1});  // moving right at 1
+    auto b = makeVerlet({.x = 3, .id = 2});
+    const float nxBefore = a->NX;
+    CollideVerlets(a, b);
+    EXPECT_FLOAT_EQ(a->X, 0.0f);
+    EXPECT_FLOAT_EQ(a->NX - nxBefore, -0.5f);
+    EXPECT_FLOAT_EQ(a->OX, -0.5f);  // measured from where a will be: velocity 0 once applied
+    EXPECT_FLOAT_EQ(b->OX, 2.5f);   // b will be at 3.5 with velocity 1
+}
+
+struct ResponseCase {
+    const char* name;
+    int activeB;
+    float friction;
+    float expectVa, expectVb;  // x velocities after the step
+    float expectXa, expectXb;  // positions after the step
+    float expectFricap;        // of both particles after the step
+};
+// a moves right at 1 and reaches x = 1, overlapping b at 3.5 by 1.5 (radius 2 each, mass 1).
+constexpr ResponseCase kResponseCases[] = {
+    {"EqualMassesExchangeVelocities", 1, 0.0f, 0.0f, 1.0f, 0.25f, 4.25f, 1.0f},
+    {"FixedPartnerTakesNothing", 0, 0.0f, 0.0f, 0.0f, 0.25f, 3.5f, 1.0f},
+    {"FrictionDampsTheExchange", 1, 0.1f, 0.1f, 0.9f, 0.25f, 4.25f, 0.9f},
+};
+class SolidResponse : public CollideTest, public ::testing::WithParamInterface<ResponseCase> {};
+TEST_P(SolidResponse, SeparatesAndExchangesAlongTheNormal)
+{
+    const ResponseCase& c = GetParam();
+    auto a = makeVerlet({.x = 0, .id = 1, .ox = -1, .friction = c.friction});
+    auto b = makeVerlet({.x = 3.5f, .id = 2, .active = c.activeB, .friction = c.friction});
+    Verlet::Update();
+    EXPECT_NEAR(velocityX(a), c.expectVa, 1e-6);
+    EXPECT_NEAR(velocityX(b), c.expectVb, 1e-6);
+    EXPECT_FLOAT_EQ(a->X, c.expectXa);  // a takes its half share of the overlap back
+    EXPECT_FLOAT_EQ(b->X, c.expectXb);
+    EXPECT_FLOAT_EQ(velocityY(a), 0.0f);
+    EXPECT_FLOAT_EQ(a->fricap, c.expectFricap);
+    EXPECT_FLOAT_EQ(b->fricap, c.expectFricap);  // a fixed particle's fricap is lowered too
+}
+INSTANTIATE_TEST_SUITE_P(Collide, SolidResponse, ::testing::ValuesIn(kResponseCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(CollideTest, FrictionOfTwoContactsAddsUp)
+{
+    auto a = makeVerlet({.x = 0, .id = 1, .friction = 0.1f});
+    makeVerlet({.x = 3, .id = 2, .friction = 0.1f});
+    makeVerlet({.x = -3, .id = 3, .friction = 0.1f});
+    Verlet::Update();
+    EXPECT_FLOAT_EQ(a->fricap, 0.8f);
+}
+
+TEST_F(CollideTest, HeavierParticleMovesLess)
+{
+    auto a = makeVerlet({.x = 0, .mass = 1, .id = 1});
+    auto b = makeVerlet({.x = 3, .mass = 3, .id = 2});
+    Verlet::Update();
+    EXPECT_FLOAT_EQ(a->X, -0.75f);  // b's share 3/4 of the overlap
+    EXPECT_FLOAT_EQ(b->X, 3.25f);
+}
+
+TEST_F(CollideTest, CollisionStiffnessScalesTheSeparation)
+{
+    w.collisionstiffness = 0.5f;
+    auto a = makeVerlet({.x = 0, .id = 1});
+    auto b = makeVerlet({.x = 3, .id = 2});
+    Verlet::Update();
+    EXPECT_FLOAT_EQ(b->X - a->X, 3.5f);
+}
+
+// ==== Filters ====
+
+TEST_F(CollideTest, TouchingDiscsGetNoResponse)
+{
+    auto a = makeVerlet({.x = 0, .id = 1, .friction = 0.5f});
+    auto touching = makeVerlet({.x = 4, .id = 2, .friction = 0.5f});  // dist equals the radius sum
+    CollideVerlets(a, touching);
+    EXPECT_FLOAT_EQ(a->fricap, 1.0f);
+    EXPECT_FLOAT_EQ(touching->fricap, 1.0f);
+}
+
+TEST_F(CollideTest, CoincidingCentresNudgeTheFirstOneUnitRight)
+{
+    auto a = makeVerlet({.x = 10, .y = 10, .id = 1});
+    auto b = makeVerlet({.x = 10, .y = 10, .id = 2});
+    const float nxA = a->NX, nxB = b->NX;
+    CollideVerlets(a, b);
+    EXPECT_FLOAT_EQ(a->X, 11.0f);
+    EXPECT_FLOAT_EQ(b->X, 10.0f);
+    EXPECT_FLOAT_EQ(a->NX - nxA, 1.5f);  // handled as one unit apart: overlap 3, half each
+    EXPECT_FLOAT_EQ(b->NX - nxB, -1.5f);
+}
+
+TEST_F(CollideTest, FixedFirstParticleIsNudgedToo)
+{
+    auto a = makeVerlet({.x = 10, .y = 10, .id = 1, .active = 0});
+    auto b = makeVerlet({.x = 10, .y = 10, .id = 2});
+    CollideVerlets(a, b);
+    EXPECT_FLOAT_EQ(a->X, 11.0f);
+}
+
+TEST_F(CollideTest, SecondParticleMarkedDoneOrGhostIsIgnored)
+{
+    auto a = makeVerlet({.x = 0, .id = 1, .friction = 0.5f});
+    auto b = makeVerlet({.x = 3, .id = 2, .friction = 0.5f});
+    b->done = 1;
+    CollideVerlets(a, b);
+    b->done = 0;
+    b->setghost();
+    CollideVerlets(a, b);
+    EXPECT_FLOAT_EQ(a->fricap, 1.0f);
+    b->unghost();
+    a->setghost();  // only the second particle's flag counts here; the passes filter the first
+    CollideVerlets(a, b);
+    EXPECT_FLOAT_EQ(a->fricap, 0.5f);
+}
+
+// ==== Removal by reactions during the pass ====
+
+// Ten particles of fluid ID 1 and ten of fluid ID 2, all within reach of each other, each with
+// its own collision ID. A reaction removes the first, the second or both of every 1-2 pair.
+struct RemovalCase {
+    const char* name;
+    int removeFirst;
+    int removeSecond;
+    int remainingOne;
+    int remainingTwo;
+};
+constexpr RemovalCase kRemovalCases[] = {
+    {"FirstRemoved", 1, 0, 0, 10},
+    {"SecondRemoved", 0, 1, 10, 0},
+    {"BothRemoved", 1, 1, 0, 0},
+};
+class ReactionRemoval : public CollideTest, public ::testing::WithParamInterface<RemovalCase> {};
+TEST_P(ReactionRemoval, RegistryStaysIntactAndNothingIsRemovedTwice)
+{
+    const RemovalCase& c = GetParam();
+    std::vector<Ref<Verlet>> all;
+    for (int i = 0; i < 20; ++i) {
+        // the fluid IDs alternate through the slots
+        const float x = static_cast<float>(i % 5) * 1.5f;
+        const float y = static_cast<float>(i / 5) * 1.5f;
+        all.push_back(makeVerlet({.x = x, .y = y, .radius = 3.0f, .id = 100 + i, .flid = 1 + i % 2}));
+    }
+    FLReaction::Create(1, 2, c.removeFirst, c.removeSecond, nullptr, nullptr);
+    for (int s = 0; s < 3; ++s) {
+        step();
+        expectRegistryIntact();
+    }
+    int ones = 0, twos = 0;
+    for (int i = 0; i < w.verletcount; ++i) {
+        (w.verlets[static_cast<std::size_t>(i)]->flid == 1 ? ones : twos) += 1;
+    }
+    EXPECT_EQ(ones, c.remainingOne);
+    EXPECT_EQ(twos, c.remainingTwo);
+    // every particle is either registered or removed: none lost from the registry unremoved
+    int removed = 0;
+    for (const Ref<Verlet>& p : all) {
+        removed += p->deleted;
+    }
+    EXPECT_EQ(w.verletcount + removed, 20);
+}
+INSTANTIATE_TEST_SUITE_P(Collide, ReactionRemoval, ::testing::ValuesIn(kRemovalCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(CollideTest, ARemovedParticleTakesNoPartInLaterRulesOrTheResponse)
+{
+    auto a = makeVerlet({.x = 0, .id = 1, .friction = 0.5f, .flid = 1});
+    auto b = makeVerlet({.x = 3, .id = 2, .friction = 0.5f, .flid = 2});
+    auto last = makeVerlet({.x = 500, .id = 3});
+    // the same rule twice: a second removal of b would take `last` out of the registry
+    FLReaction::Create(1, 2, 0, 1, nullptr, nullptr);
+    FLReaction::Create(1, 2, 0, 1, nullptr, nullptr);
+    const float nxBefore = a->NX;
+    CollideVerlets(a, b);
+    EXPECT_EQ(b->deleted, 1);
+    EXPECT_EQ(w.verletcount, 2);
+    EXPECT_EQ(w.verlets[1], last);
+    EXPECT_EQ(last->index, 1);
+    EXPECT_FLOAT_EQ(a->NX, nxBefore);  // no solid response with a removed partner
+    EXPECT_FLOAT_EQ(a->fricap, 1.0f);
+    CollideVerlets(a, b);  // met again later in the step: ignored
+    EXPECT_EQ(w.verletcount, 2);
+}
+
+TEST_F(CollideTest, RemovedParticleMakesNoFluidLink)
+{
+    auto a = makeVerlet({.x = 0, .id = 1, .fluid = 1, .flrad = 5, .fllen = 4, .flid = 1});
+    auto b = makeVerlet({.x = 6, .id = 2, .fluid = 1, .flrad = 5, .fllen = 4, .flid = 2});
+    FLReaction::Create(1, 2, 1, 0, nullptr, nullptr);  // removes the first
+    CollideVerlets(a, b);
+    EXPECT_EQ(a->deleted, 1);
+    EXPECT_EQ(w.flconstraintcount, 0);
+}
+
+// The last particle moves into the slot of one removed during the pass; the pass meets it
+// again in its vacated slot and must not give it a second turn (which would repeat its
+// contacts with fixed particles).
+TEST_F(CollideTest, MovedParticleHasOneTurn)
+{
+    makeVerlet({.x = 0, .id = 1, .flid = 1});
+    makeVerlet({.x = 3, .id = 2, .flid = 2});  // removed by the first particle's turn
+    makeVerlet({.x = 500, .id = 3});
+    auto fixed = makeVerlet({.x = 1003, .id = 4, .active = 0});
+    auto moved = makeVerlet({.x = 1000, .id = 5});  // last: moves into slot 1
+    FLReaction::Create(1, 2, 0, 1, nullptr, nullptr);
+    step();
+    EXPECT_EQ(moved->index, 1);
+    EXPECT_FLOAT_EQ(moved->X, 999.5f);  // half the overlap of 1, once
+    EXPECT_FLOAT_EQ(fixed->X, 1003.0f);
+}
+
+// ==== Degenerate masses ====
+
+TEST_F(CollideTest, MassesSummingToZeroGiveNoResponse)
+{
+    for (const float massB : {0.0f, -1.0f}) {
+        World fresh;
+        WorldScope scope(fresh);
+        fresh.damping = 1.0f;
+        fresh.gravityy = 0.0f;
+        SetBounds(-1000, -1000, 3000, 3000);
+        const float massA = massB == 0.0f ? 0.0f : 1.0f;
+        auto a = makeVerlet({.x = 0.5f, .mass = massA, .id = 1, .ox = -1});
+        auto b = makeVerlet({.x = 3, .mass = massB, .id = 2});
+        step(3);
+        EXPECT_TRUE(std::isfinite(a->X) && std::isfinite(a->OX) && std::isfinite(b->X) && std::isfinite(b->OX));
+        EXPECT_FLOAT_EQ(a->X, 3.5f) << "mass " << massB;  // passes through unhindered
+        EXPECT_FLOAT_EQ(b->X, 3.0f);
+    }
+}
+
+// ==== Physics checks ====
+
+// Equal frictionless particles in a head-on hit swap their velocities; momentum and energy are
+// kept, also in a glancing hit.
+TEST_F(CollideTest, EqualParticlesExchangeVelocitiesAndConserveMomentum)
+{
+    struct Case {
+        float vax, vay, vbx, vby, offsetY;
+    };
+    for (const Case c : {Case{2, 0, -1, 0, 0}, Case{2, 0.5f, -1, 0, 1.5f}}) {
+        World fresh;
+        WorldScope scope(fresh);
+        fresh.damping = 1.0f;
+        fresh.gravityy = 0.0f;
+        SetBounds(-1000, -1000, 3000, 3000);
+        auto a = makeVerlet({.x = 0, .y = 0, .id = 1});
+        auto b = makeVerlet({.x = 20, .y = c.offsetY, .id = 2});
+        a->setvelocity(c.vax, c.vay);
+        b->setvelocity(c.vbx, c.vby);
+        const float px = c.vax + c.vbx, py = c.vay + c.vby;
+        const float energy = c.vax * c.vax + c.vay * c.vay + c.vbx * c.vbx + c.vby * c.vby;
+        step(20);
+        EXPECT_NEAR(velocityX(a) + velocityX(b), px, 1e-4);
+        EXPECT_NEAR(velocityY(a) + velocityY(b), py, 1e-4);
+        const float after = velocityX(a) * velocityX(a) + velocityY(a) * velocityY(a) +
+                            velocityX(b) * velocityX(b) + velocityY(b) * velocityY(b);
+        EXPECT_NEAR(after, energy, 1e-3);
+        EXPECT_GT(std::fabs(velocityX(a) - c.vax), 1.0f);  // they did meet
+        if (c.offsetY == 0) {
+            EXPECT_NEAR(velocityX(a), -1.0f, 1e-5);
+            EXPECT_NEAR(velocityX(b), 2.0f, 1e-5);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kelvara::testing
