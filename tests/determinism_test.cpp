@@ -1,0 +1,128 @@
+// determinism_test.cpp: the demonstration's world, run from a fixed seed, must end with
+// exactly the particle positions it ended with when the values below were recorded. This
+// guards every optimisation: a faster step may not move a single bit.
+//
+// A deliberate change of behaviour changes these hashes. Then record the new values in the
+// same commit as the change, and say in the commit message why the results changed.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+
+#include <kelvara/kelvara.hpp>
+#include <kelvara/platform/random.hpp>
+
+#include "spawner.hpp"
+
+namespace kelvara::testing {
+namespace {
+
+// ==== Recorded values ====
+
+// Grid scene: 2,000 steps, one box spawned per step for the first 1,000 (4,000 particles).
+constexpr std::uint64_t kGridSceneHash = 0x715294AB560271D8ULL;
+// All-pairs scene (grid never activated): 300 steps, one box per step for the first 100.
+constexpr std::uint64_t kAllPairsSceneHash = 0x495DC0F7EA9A7FA0ULL;
+
+constexpr std::uint64_t kSeed = 20240601;
+
+// FNV-1a, 64 bits, over the bit patterns of every registered particle's X then Y, in
+// registry order. The registry count goes in first, so a lost or extra particle shows too.
+class PositionHash {
+public:
+    void add(std::uint32_t word)
+    {
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash_ ^= (word >> shift) & 0xFFu;
+            hash_ *= 0x100000001B3ULL;
+        }
+    }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xCBF29CE484222325ULL;
+};
+
+std::uint64_t hashPositions(const World& w)
+{
+    PositionHash hash;
+    hash.add(static_cast<std::uint32_t>(w.verletcount));
+    for (int i = 0; i < w.verletcount; ++i) {
+        const Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
+        hash.add(std::bit_cast<std::uint32_t>(v.X));
+        hash.add(std::bit_cast<std::uint32_t>(v.Y));
+    }
+    return hash.value();
+}
+
+struct Scene {
+    bool grid = true;
+    int steps = 0;
+    int spawnSteps = 0;  ///< one box per step for this many steps, as if space were held
+    std::uint64_t seed = kSeed;
+};
+
+// The demonstration's set-up on an 800 x 800 window without a display: bounds to the window,
+// 5 solver passes, particles up to 8 pixels, the grid with cells of 8, no gravity. Then the
+// frame loop without the drawing: spawn (while "held"), step.
+std::uint64_t runScene(const Scene& scene)
+{
+    World w;
+    WorldScope worldScope(w);
+    NullDrawLayer layer(800, 800);
+    DrawLayerScope layerScope(layer);
+    platform::SeedRnd(scene.seed);
+
+    InitWorld();
+    w.iterations = 5;
+    // a picture that is never drawn: the boxes only need something to attach
+    auto blockimage = std::make_shared<Image>();
+    blockimage->width = 30;
+    blockimage->height = 30;
+    if (scene.grid) {
+        w.maxsize = 8;
+        Grid::Activate(8);
+    }
+    w.gravityy = 0.0f;
+
+    int boxcount = 0;
+    for (int frame = 0; frame < scene.steps; ++frame) {
+        if (frame < scene.spawnSteps) {
+            demo::SpawnBox(boxcount, blockimage);
+            ++boxcount;
+        }
+        UpdateWorld(1);
+    }
+    EXPECT_EQ(w.verletcount, 4 * boxcount);
+    return hashPositions(w);
+}
+
+// ==== Tests ====
+
+TEST(Determinism, GridSceneMatchesRecordedHash)
+{
+    const std::uint64_t hash = runScene({.grid = true, .steps = 2000, .spawnSteps = 1000});
+    EXPECT_EQ(hash, kGridSceneHash) << "positions changed: 0x" << std::hex << hash;
+}
+
+TEST(Determinism, AllPairsSceneMatchesRecordedHash)
+{
+    const std::uint64_t hash = runScene({.grid = false, .steps = 300, .spawnSteps = 100});
+    EXPECT_EQ(hash, kAllPairsSceneHash) << "positions changed: 0x" << std::hex << hash;
+}
+
+// The hash must see the world: a run repeated in the same process gives the same value (no
+// state leaks from one world into the next), and another seed gives another value.
+TEST(Determinism, HashFollowsTheSeedOnly)
+{
+    const Scene scene{.grid = true, .steps = 200, .spawnSteps = 150};
+    const std::uint64_t first = runScene(scene);
+    EXPECT_EQ(runScene(scene), first);
+    Scene otherSeed = scene;
+    otherSeed.seed = kSeed + 1;
+    EXPECT_NE(runScene(otherSeed), first);
+}
+
+}  // namespace
+}  // namespace kelvara::testing
