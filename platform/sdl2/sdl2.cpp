@@ -246,7 +246,7 @@ struct Sdl2Window::State {
 
     bool keepFrames = false;
     bool hasFrame = false;
-    std::vector<Rgba> frame;
+    std::vector<Uint32> frame;  ///< ARGB8888, the renderer's own layout: no conversion per frame
 
     void flush()
     {
@@ -286,17 +286,22 @@ struct Sdl2Window::State {
         }
     }
 
-    bool readPixels(std::vector<Rgba>& out)
+    bool readPixels(std::vector<Uint32>& out)
     {
         flush();
         out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.data(), width * 4) != 0) {
-            return false;
+        return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), width * 4) == 0;
+    }
+
+    bool savePixels(const std::string& path, const std::vector<Uint32>& argb) const
+    {
+        std::vector<Rgba> pixels(argb.size());
+        for (std::size_t i = 0; i < argb.size(); ++i) {
+            // the window is opaque whatever alpha the blending left behind
+            pixels[i] = Rgba{static_cast<std::uint8_t>(argb[i] >> 16), static_cast<std::uint8_t>(argb[i] >> 8),
+                             static_cast<std::uint8_t>(argb[i]), 255};
         }
-        for (Rgba& p : out) {
-            p.a = 255;  // the window is opaque whatever alpha the blending left behind
-        }
-        return true;
+        return savePng(path, width, height, pixels);
     }
 
     void pumpEvents()
@@ -581,10 +586,10 @@ bool Sdl2Window::saveScreenshot(const std::string& path)
 {
     State& s = *state_;
     if (s.keepFrames && s.hasFrame) {
-        return savePng(path, s.width, s.height, s.frame);
+        return s.savePixels(path, s.frame);
     }
-    std::vector<Rgba> now;
-    return s.readPixels(now) && savePng(path, s.width, s.height, now);
+    std::vector<Uint32> now;
+    return s.readPixels(now) && s.savePixels(path, now);
 }
 
 void Sdl2Window::setKeepFrames(bool on) { state_->keepFrames = on; }

@@ -1,0 +1,206 @@
+// demo_test.cpp: the demonstration program as a user runs it: its start-up messages, its
+// options, what a headless frame shows, and its failure without a display.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/screenshot_check.hpp"
+
+namespace kelvara::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DemoRun {
+    int status = -1;  ///< exit status, -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Files of the current test case, kept after the run as test artefacts.
+fs::path artifact(const std::string& suffix)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::create_directories(KELVARA_ARTIFACTS);
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& ch : name) {
+        ch = (ch == '/') ? '_' : ch;
+    }
+    return fs::path(KELVARA_ARTIFACTS) / ("demo_test." + name + suffix);
+}
+
+// Runs the demonstration with `args` (shell words), with `env` put before it (for example
+// "env -u DISPLAY"). The time limit turns a hang into a failure instead of a stuck suite.
+DemoRun runDemo(const std::string& args, const std::string& env = "")
+{
+    const fs::path out = artifact(".stdout"), err = artifact(".stderr");
+    const std::string command = env + " timeout 120 '" + std::string(KELVARA_DEMO) + "' " + args + " >'" +
+                                out.string() + "' 2>'" + err.string() + "' </dev/null";
+    const int raw = std::system(command.c_str());
+    DemoRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = readFile(out);
+    run.err = readFile(err);
+    return run;
+}
+
+TEST(DemoProgram, DebugRunPrintsTheStartupMessagesInOrder)
+{
+    const DemoRun run = runDemo("--headless --debug --frames 3");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "(Kelvara) Initiate loaded succesfully\n"
+              "(Kelvara) Constraints loaded succesfully\n"
+              "(Kelvara) Verlets loaded succesfully\n"
+              "(Kelvara) Images loaded succesfully\n"
+              "(Kelvara) Polysegs loaded succesfully\n"
+              "(Kelvara) Math loaded succesfully\n"
+              "(Kelvara) ID loaded succesfully\n"
+              "(Kelvara) CollisionAreas loaded succesfully\n"
+              "(Kelvara) Drawing loaded succesfully\n"
+              "(Kelvara) Grid loaded succesfully\n"
+              "(Kelvara) ccollisions loaded succesfully\n"
+              "(Kelvara) vcollisions loaded succesfully\n"
+              "(Kelvara) fluidconstraint loaded succesfully\n"
+              "(Kelvara) All includes loaded succesfully.\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(DemoProgram, PrintsNothingWithoutDebug)
+{
+    const DemoRun run = runDemo("--headless --frames 3 --hold-space 3");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(DemoProgram, HelpNamesEveryOption)
+{
+    const DemoRun run = runDemo("--help");
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--headless", "--frames", "--hold-space", "--seed", "--screenshot", "--debug", "--report"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_NE(run.out.find("300 frames"), std::string::npos) << "the headless default is told";
+}
+
+struct BadArgsCase {
+    const char* name;
+    const char* args;
+    const char* message;  // part of what standard error must say
+};
+const BadArgsCase kBadArgs[] = {
+    {"UnknownOption", "--bogus", "unknown option '--bogus'"},
+    {"MissingValue", "--headless --frames", "--frames needs a value"},
+    {"NotANumber", "--headless --frames ten", "--frames needs a whole number"},
+    {"Negative", "--headless --hold-space -1", "--hold-space needs a whole number"},
+    {"Fraction", "--headless --hold-space 1.5", "--hold-space needs a whole number"},
+    {"TrailingJunk", "--headless --frames 3x", "--frames needs a whole number"},
+    {"BadSeed", "--headless --seed -5", "--seed needs a whole number"},
+    {"EmptyScreenshotName", "--headless --screenshot=", "--screenshot needs a file name"},
+    {"ValueOnAFlag", "--headless=yes", "--headless takes no value"},
+};
+
+TEST(DemoProgram, BadCommandLinesFailWithAMessage)
+{
+    for (const BadArgsCase& c : kBadArgs) {
+        SCOPED_TRACE(c.name);
+        const DemoRun run = runDemo(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "nothing runs";
+    }
+}
+
+struct CountCase {
+    const char* name;
+    const char* args;
+    const char* report;
+};
+const CountCase kCounts[] = {
+    {"HeadlessRunsThreeHundredFramesByDefault", "", "frames: 300 boxes: 0 particles: 0\n"},
+    {"EachHeldFrameSpawnsOneBox", "--frames 12 --hold-space 10", "frames: 12 boxes: 10 particles: 40\n"},
+    {"HoldingPastTheEndStopsWithIt", "--frames 5 --hold-space 50", "frames: 5 boxes: 5 particles: 20\n"},
+    {"NoFramesNoBoxes", "--frames 0 --hold-space 3", "frames: 0 boxes: 0 particles: 0\n"},
+};
+
+TEST(DemoProgram, ReportCountsFramesBoxesAndParticles)
+{
+    for (const CountCase& c : kCounts) {
+        SCOPED_TRACE(c.name);
+        const DemoRun run = runDemo(std::string("--headless --report --seed 1 ") + c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.report);
+    }
+}
+
+TEST(DemoProgram, HeadlessScreenshotShowsTheTextsAndTheBoxes)
+{
+    const fs::path shotPath = artifact(".png");
+    fs::remove(shotPath);
+    const DemoRun run = runDemo("--headless --hold-space 10 --frames 10 --seed 7 --report --screenshot '" +
+                            shotPath.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Screenshot saved: " + shotPath.string() + "\nframes: 10 boxes: 10 particles: 40\n");
+    Screenshot shot;
+    std::string error;
+    ASSERT_TRUE(loadScreenshot(shotPath.string(), shot, error)) << error;
+    EXPECT_EQ(checkDemoFrame(shot, /*particles=*/40, /*boxes=*/10), "");
+    const BoxSummary boxes = summariseBoxes(shot);
+    EXPECT_GE(boxes.groups, 5) << "ten boxes, rarely touching";
+    EXPECT_GE(boxes.litPixels, 10 * 20) << "each 6 x 6 box shows most of its pixels";
+}
+
+TEST(DemoProgram, SameSeedGivesTheSameBoxes)
+{
+    // the timing texts differ from run to run; the boxes below them must not
+    const auto boxesOf = [](const std::string& seed, const std::string& tag) {
+        const fs::path path = artifact(tag + ".png");
+        const DemoRun run = runDemo("--headless --hold-space 20 --frames 30 --seed " + seed + " --screenshot '" +
+                                path.string() + "'");
+        EXPECT_EQ(run.status, 0) << run.err;
+        Screenshot shot;
+        std::string error;
+        EXPECT_TRUE(loadScreenshot(path.string(), shot, error)) << error;
+        shot.pixels.erase(shot.pixels.begin(), shot.pixels.begin() + 100 * shot.width);
+        return shot.pixels;
+    };
+    const auto first = boxesOf("42", ".first"), again = boxesOf("42", ".again"), other = boxesOf("43", ".other");
+    EXPECT_TRUE(first == again);
+    EXPECT_FALSE(first == other);
+}
+
+TEST(DemoProgram, WithoutADisplayItFailsNamingTheHeadlessOption)
+{
+    const DemoRun run = runDemo("--frames 1", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no window could be opened"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(DemoProgram, UnwritableScreenshotIsAnError)
+{
+    const DemoRun run = runDemo("--headless --frames 1 --screenshot /nonexistent-dir/shot.png");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("/nonexistent-dir/shot.png"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace kelvara::testing

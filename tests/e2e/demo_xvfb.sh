@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# demo_xvfb.sh: the demonstration in a real window on a virtual X display. Holds space for
+# about a second with real key events, ends the program with escape, then checks its exit
+# status, its counts and the screenshot of its last frame.
+# Usage: demo_xvfb.sh DEMO CHECK_SCREENSHOT ARTIFACT_DIR   (exit 77: skipped)
+set -euo pipefail
+
+demo=$1
+checker=$2
+artifacts=$3
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (apt-get install xvfb xdotool)"
+        exit 77
+    fi
+done
+
+mkdir -p "$artifacts"
+shot=$artifacts/demo_xvfb.png
+screen=$artifacts/demo_xvfb.screen.png
+out=$artifacts/demo_xvfb.stdout
+err=$artifacts/demo_xvfb.stderr
+rm -f "$shot" "$screen" "$out" "$err"
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- demo stdout:"; cat "$out" 2>/dev/null || true
+    echo "--- demo stderr:"; cat "$err" 2>/dev/null || true
+    exit 1
+}
+
+# A display of its own (Xvfb picks a free number), so this can run beside other tests.
+displayfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x900x24 -nolisten tcp 3>"$displayfile" 2>"$artifacts/demo_xvfb.xvfb.log" &
+xvfb=$!
+demo_pid=
+cleanup() {
+    if [[ -n "$demo_pid" ]] && kill -0 "$demo_pid" 2>/dev/null; then kill "$demo_pid" 2>/dev/null || true; fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    rm -f "$displayfile"
+}
+trap cleanup EXIT
+
+for _ in $(seq 100); do
+    [[ -s "$displayfile" ]] && break
+    sleep 0.1
+done
+[[ -s "$displayfile" ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$displayfile")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER || true
+echo "Xvfb on $DISPLAY"
+
+"$demo" --seed 11 --report --screenshot "$shot" >"$out" 2>"$err" &
+demo_pid=$!
+
+window=$(timeout 20 xdotool search --sync --name '^Kelvara$' | head -n1) || fail "no window titled Kelvara appeared"
+# no window manager: give the window the keyboard and put the pointer on it
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+xdotool mousemove --window "$window" 400 400
+sleep 0.5
+
+xdotool keydown space
+sleep 1
+if command -v import >/dev/null; then
+    import -window root "$screen" 2>/dev/null || true  # the X screen itself, as an artefact
+fi
+xdotool keyup space
+sleep 0.5
+
+xdotool keydown Escape
+for _ in $(seq 150); do
+    kill -0 "$demo_pid" 2>/dev/null || break
+    sleep 0.1
+done
+xdotool keyup Escape 2>/dev/null || true
+if kill -0 "$demo_pid" 2>/dev/null; then
+    fail "escape did not end the program"
+fi
+status=0
+wait "$demo_pid" || status=$?
+demo_pid=
+[[ $status -eq 0 ]] || fail "exit status $status, expected 0"
+
+report=$(grep '^frames: ' "$out") || fail "no report line"
+read -r _ frames _ boxes _ particles <<<"$report"
+echo "$report"
+# one box per frame while space was down: about a second's worth of frames, never more
+# than the frames run, four particles each
+(( boxes >= 5 )) || fail "only $boxes boxes after holding space for a second"
+(( boxes < frames )) || fail "$boxes boxes in $frames frames: space was not only held for part of the run"
+(( particles == 4 * boxes )) || fail "$particles particles for $boxes boxes"
+
+"$checker" "$shot" "$particles" "$boxes" || fail "the screenshot does not show the expected frame"
+echo "PASS: $boxes boxes in $frames frames, screenshot $shot"
