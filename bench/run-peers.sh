@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# run-peers.sh: the demonstration's scene with Kelvara, Box2D and Chipmunk2D side by side.
+#
+# Builds the scene programs in Release, then runs them interleaved: in every round, for every
+# box count, each library in turn, one fresh process per run (spawn one box per step until the
+# count, then time single steps). Prints a table of the median milliseconds per step over the
+# rounds, with each peer's time as a multiple of Kelvara's, and the machine it ran on.
+#
+# A library that cannot spawn up to a count within the budget is shown with the count it
+# reached; it is not asked for larger counts in later rounds.
+#
+# Settings (environment): ROUNDS (3), BOXES ("1000 5000 10000 20000"), STEPS (300),
+# BUDGET (seconds of spawning per run, 60), BUILD_DIR (build/peers), ENGINES (all found).
+# Box2D and Chipmunk2D come from Debian: apt-get install libbox2d-dev libchipmunk-dev
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=${ROUNDS:-3}
+boxes=${BOXES:-"1000 5000 10000 20000"}
+steps=${STEPS:-300}
+budget=${BUDGET:-60}
+build=${BUILD_DIR:-build/peers}
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVARA_BUILD_TESTS=OFF -DKELVARA_BUILD_EXAMPLES=OFF \
+    -DKELVARA_BUILD_DEMO=OFF >/dev/null
+targets=(kelvara-scene-run)
+known=$(cmake --build "$build" --target help)
+for peer in peer-box2d peer-chipmunk; do
+    if grep -q "$peer" <<<"$known"; then
+        targets+=("$peer")
+    fi
+done
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
+
+# name, program, variant
+all_engines=("kelvara kelvara-scene-run -")
+[[ " ${targets[*]} " == *" peer-box2d "* ]] && all_engines+=("box2d peer-box2d 5,1")
+if [[ " ${targets[*]} " == *" peer-chipmunk "* ]]; then
+    all_engines+=("chipmunk-bbtree peer-chipmunk bbtree,5" "chipmunk-hash peer-chipmunk hash,5")
+fi
+engines=()
+for entry in "${all_engines[@]}"; do
+    name=${entry%% *}
+    if [[ -z "${ENGINES:-}" || " ${ENGINES} " == *" $name "* ]]; then
+        engines+=("$entry")
+    fi
+done
+
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+declare -A gaveup=()
+machine="$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) cores, $(uname -sr)"
+echo "Machine: $machine; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+
+for ((round = 1; round <= rounds; round++)); do
+    for n in $boxes; do
+        for entry in "${engines[@]}"; do
+            read -r name program variant <<<"$entry"
+            if [[ -n "${gaveup[$name]:-}" && "${gaveup[$name]}" -le "$n" ]]; then
+                continue
+            fi
+            args=(--boxes "$n" --steps "$steps" --budget "$budget")
+            [[ "$variant" != "-" ]] && args+=(--variant "$variant")
+            line=$("$build/bench/$program" "${args[@]}" | grep '^engine=' || true)
+            if [[ -z "$line" ]]; then
+                echo "round $round: $name at $n boxes failed" >&2
+                gaveup[$name]=$n
+                continue
+            fi
+            echo "round $round: $name $line" >&2
+            echo "name=$name round=$round $line" >>"$results"
+            reached=$(sed 's/.* reached=\([0-9]*\).*/\1/' <<<"$line")
+            if ((reached < n)); then
+                gaveup[$name]=$n
+            fi
+        done
+    done
+done
+
+python3 - "$results" "$machine" "$(cut -d' ' -f1-3 /proc/loadavg)" "$budget" "$steps" "$rounds" <<'EOF'
+import statistics, sys
+path, machine, load, budget, steps, rounds = sys.argv[1:]
+runs = []
+for line in open(path):
+    runs.append(dict(field.split("=", 1) for field in line.split()))
+names = []
+for r in runs:
+    if r["name"] not in names:
+        names.append(r["name"])
+counts = sorted({int(r["boxes"]) for r in runs})
+
+def cell(name, n):
+    mine = [r for r in runs if r["name"] == name and int(r["boxes"]) == n]
+    done = [r for r in mine if r["reached"] == r["boxes"]]
+    if done:
+        return statistics.median(float(r["median_ms"]) for r in done), None
+    if mine:
+        return None, max(int(r["reached"]) for r in mine)
+    return None, -1
+
+print(f"Median ms per step over {rounds} round(s) of {steps} timed steps; spawning budget {budget} s per run.")
+print(f"Machine: {machine}; load average at the end: {load}")
+print()
+head = "| boxes | " + " | ".join(names) + " |"
+print(head)
+print("|---:|" + "---:|" * len(names))
+settings = {r["name"]: r["settings"] for r in runs}
+for n in counts:
+    base, _ = cell(names[0], n)
+    row = [f"{n:,}"]
+    for name in names:
+        ms, reached = cell(name, n)
+        if ms is None:
+            row.append("not run" if reached == -1 else f"reached {reached:,} in {budget} s")
+        elif name == names[0] or base is None:
+            row.append(f"{ms:.3f}")
+        else:
+            row.append(f"{ms:.3f} ({ms / base:.1f}x)")
+    print("| " + " | ".join(row) + " |")
+print()
+print("(Nx) = that library's time per step as a multiple of " + names[0] + "'s.")
+print("Settings: " + "; ".join(f"{k}: {v}" for k, v in settings.items()))
+peak = {}
+for r in runs:
+    if r["reached"] == r["boxes"]:
+        key = (r["name"], int(r["boxes"]))
+        peak[key] = max(peak.get(key, 0), int(r["peak_rss_kb"]))
+print("Peak memory (MB): " + "; ".join(f"{k[0]} {k[1]:,}: {v / 1024:.1f}" for k, v in sorted(peak.items())))
+EOF

@@ -1,0 +1,91 @@
+// scene.cpp: the demonstration's world for measuring.
+#include "scene.hpp"
+
+#include <sys/resource.h>
+
+#include <memory>
+
+#include <kelvara/platform/embedded.hpp>
+#include <kelvara/platform/image.hpp>
+#include <kelvara/platform/random.hpp>
+
+#include "spawner.hpp"
+
+namespace kelvara::bench {
+
+ImageRef loadBlockImage()
+{
+    platform::setAutoMidHandle(true);
+    if (ImageRef image = platform::loadImage("kelvara block.png")) {
+        return image;
+    }
+    auto standIn = std::make_shared<Image>();
+    standIn->width = 30;
+    standIn->height = 30;
+    standIn->handlex = 15.0f;
+    standIn->handley = 15.0f;
+    return standIn;
+}
+
+// The demo's start-up after its registries exist: bounds to the 800 x 800 window, 5 solver
+// passes, particles up to 8 pixels with the grid's cells of 8, no gravity.
+DemoScene::DemoScene(const ImageRef& blockimage, std::uint64_t seed) : blockimage_(blockimage)
+{
+    WorldScope scope(world);
+    NullDrawLayer window(800, 800);
+    DrawLayerScope layerScope(window);
+    platform::SeedRnd(seed);
+    InitWorld();
+    world.iterations = 5;
+    world.maxsize = 8;
+    Grid::Activate(8);
+    world.gravityy = 0.0f;
+}
+
+void DemoScene::spawnFrame()
+{
+    WorldScope scope(world);
+    demo::SpawnBox(boxcount, blockimage_);
+    ++boxcount;
+    UpdateWorld(1);
+}
+
+void DemoScene::spawnUntil(int boxes)
+{
+    while (boxcount < boxes) {
+        spawnFrame();
+    }
+}
+
+// Per cell g with right R, lower D and lower-right DR neighbours, in the grid pass's order:
+// g with itself, g-R, g-D, D-R, g-DR, and D-R alone when g is empty.
+std::int64_t gridPairsOffered(const World& w)
+{
+    const int columns = w.gridcolumns;
+    const int rows = w.gridrows;
+    auto countAt = [&w, columns](int x, int y) -> std::int64_t {
+        return w.grids[static_cast<std::size_t>(x + y * columns)]->VIGcount;
+    };
+    std::int64_t pairs = 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            const bool hasRight = x < columns - 1;
+            const bool hasDown = y < rows - 1;
+            const std::int64_t g = countAt(x, y);
+            const std::int64_t right = hasRight ? countAt(x + 1, y) : 0;
+            const std::int64_t down = hasDown ? countAt(x, y + 1) : 0;
+            const std::int64_t downRight = hasRight && hasDown ? countAt(x + 1, y + 1) : 0;
+            pairs += g * (g - 1) / 2 + g * right + g * down + g * downRight + down * right;
+        }
+    }
+    return pairs;
+}
+
+long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;  // kilobytes on Linux
+}
+
+}  // namespace kelvara::bench

@@ -1,0 +1,214 @@
+// scene_driver.hpp: the demonstration's scene as a stand-alone run, shared by Kelvara's own
+// program and the programs that build the same scene with other physics libraries.
+//
+// A run spawns one box per step (a frame of the demo with space held) until the scene holds
+// the asked number of boxes, then times further steps one by one. A library too slow to
+// reach the count within the build budget stops there and says how far it got. The result
+// is one line of key=value pairs, which bench/run-peers.sh collects into its table.
+#pragma once
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <kelvara/platform/random.hpp>
+
+// Under callgrind (valgrind --tool=callgrind --instr-atstart=no) only the timed steps are
+// measured; outside valgrind the macros do nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define KELVARA_PROFILE_START() CALLGRIND_START_INSTRUMENTATION
+#define KELVARA_PROFILE_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define KELVARA_PROFILE_START() ((void)0)
+#define KELVARA_PROFILE_STOP() ((void)0)
+#endif
+
+namespace kelvara::bench {
+
+constexpr std::uint64_t kDriverSeed = 20240601;
+
+struct RunOptions {
+    int boxes = 1000;           ///< spawn until the scene holds this many boxes
+    int steps = 300;            ///< then time this many steps
+    double budgetSeconds = 60;  ///< give up spawning after this much wall time
+    std::uint64_t seed = kDriverSeed;
+    bool draw = false;          ///< also draw every frame (where the program can)
+    std::string variant;        ///< a library's own setting (spatial index, iterations)
+};
+
+/// The seven random numbers of one demo box, drawn in the order the demo's spawner draws
+/// them: x0, y0, the old-position offsets in y then x, then the colour.
+struct BoxSpawn {
+    int x0 = 0;            ///< left column of the box, 50 .. 749
+    int y0 = 0;            ///< -99 .. 99; the box's top is at y0 + 400
+    float offsetX = 0.0f;  ///< particle A starts with velocity (-offsetX, -offsetY) per step
+    float offsetY = 0.0f;
+    int r = 0, g = 0, b = 0;
+};
+
+inline BoxSpawn drawBoxSpawn()
+{
+    using kelvara::platform::Rnd;
+    BoxSpawn box;
+    box.x0 = static_cast<int>(Rnd(50, 750));
+    box.y0 = static_cast<int>(Rnd(-100, 100));
+    box.offsetY = static_cast<float>(Rnd(-14, 14));
+    box.offsetX = static_cast<float>(Rnd(-14, 14));
+    box.r = static_cast<int>(Rnd(100, 255));
+    box.g = static_cast<int>(Rnd(100, 255));
+    box.b = static_cast<int>(Rnd(100, 255));
+    return box;
+}
+
+/// The motion of a demo box as one rigid body. In the demo only corner A (top left) moves at
+/// first and the constraints share its motion with the box: the box's centre gets a quarter
+/// of A's velocity (four equal masses) and the box turns with A's angular momentum about the
+/// centre divided by the box's inertia (four unit masses at sqrt(2): 8). Pixels and steps.
+struct BoxMotion {
+    float centreX = 0.0f, centreY = 0.0f;
+    float velocityX = 0.0f, velocityY = 0.0f;
+    float spin = 0.0f;  ///< radians per step, in the same (y down) frame as the positions
+};
+
+inline BoxMotion boxMotion(const BoxSpawn& box)
+{
+    BoxMotion m;
+    m.centreX = static_cast<float>(box.x0) + 1.0f;
+    m.centreY = static_cast<float>(box.y0 + 400) + 1.0f;
+    const float vx = -box.offsetX;
+    const float vy = -box.offsetY;
+    m.velocityX = vx / 4.0f;
+    m.velocityY = vy / 4.0f;
+    // A sits at (-1, -1) from the centre: r x v = -1 * vy - (-1) * vx
+    m.spin = (vx - vy) / 8.0f;
+    return m;
+}
+
+/// CPU time of this thread in milliseconds: unlike the wall clock it does not count the time
+/// other programs on a busy machine take from us.
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
+
+inline long peakRssKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+inline bool parseRunOptions(int argc, char** argv, RunOptions& options)
+{
+    auto number = [](std::string_view text, auto& out) {
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return ec == std::errc() && ptr == text.data() + text.size() && !text.empty();
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        bool ok = true;
+        if (arg == "--boxes" && hasValue) {
+            ok = number(argv[++i], options.boxes) && options.boxes >= 0;
+        } else if (arg == "--steps" && hasValue) {
+            ok = number(argv[++i], options.steps) && options.steps > 0;
+        } else if (arg == "--budget" && hasValue) {
+            int seconds = 0;
+            ok = number(argv[++i], seconds) && seconds > 0;
+            options.budgetSeconds = seconds;
+        } else if (arg == "--seed" && hasValue) {
+            ok = number(argv[++i], options.seed);
+        } else if (arg == "--variant" && hasValue) {
+            options.variant = argv[++i];
+        } else if (arg == "--draw") {
+            options.draw = true;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr,
+                         "usage: %s [--boxes N] [--steps S] [--budget SECONDS] [--seed S] [--variant V] [--draw]\n",
+                         argv[0]);
+            return false;
+        }
+    }
+    return true;
+}
+
+/// What a scene program provides:
+///   void spawn();            one demo box (drawing its seven random numbers)
+///   void step();             one step of the world
+///   void draw();             draw the frame (only called with --draw; may do nothing)
+///   std::string describe();  the library's settings, for the result line
+template <class Scene>
+int runScene(const char* engine, const RunOptions& options, Scene& scene)
+{
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+
+    kelvara::platform::SeedRnd(options.seed);
+    const Clock::time_point buildStart = Clock::now();
+    int boxes = 0;
+    while (boxes < options.boxes && seconds(Clock::now() - buildStart) < options.budgetSeconds) {
+        scene.spawn();
+        ++boxes;
+        scene.step();
+        if (options.draw) {
+            scene.draw();
+        }
+    }
+    const double buildSeconds = seconds(Clock::now() - buildStart);
+
+    std::vector<double> stepMs;
+    std::vector<double> stepCpuMs;
+    std::vector<double> drawMs;
+    if (boxes == options.boxes) {
+        stepMs.reserve(static_cast<std::size_t>(options.steps));
+        stepCpuMs.reserve(static_cast<std::size_t>(options.steps));
+        KELVARA_PROFILE_START();
+        for (int i = 0; i < options.steps; ++i) {
+            const double cpuStart = threadCpuMs();
+            const Clock::time_point start = Clock::now();
+            scene.step();
+            stepMs.push_back(seconds(Clock::now() - start) * 1000.0);
+            stepCpuMs.push_back(threadCpuMs() - cpuStart);
+            if (options.draw) {
+                const Clock::time_point drawStart = Clock::now();
+                scene.draw();
+                drawMs.push_back(seconds(Clock::now() - drawStart) * 1000.0);
+            }
+        }
+        KELVARA_PROFILE_STOP();
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) {
+            return 0.0;
+        }
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    double mean = 0.0;
+    for (const double ms : stepMs) {
+        mean += ms / static_cast<double>(stepMs.size());
+    }
+    std::printf("engine=%s boxes=%d reached=%d build_s=%.2f steps=%zu median_ms=%.4f mean_ms=%.4f cpu_median_ms=%.4f",
+                engine, options.boxes, boxes, buildSeconds, stepMs.size(), median(stepMs), mean, median(stepCpuMs));
+    if (options.draw) {
+        std::printf(" draw_median_ms=%.4f", median(drawMs));
+    }
+    std::printf(" peak_rss_kb=%ld settings=%s\n", peakRssKilobytes(), scene.describe().c_str());
+    return 0;
+}
+
+}  // namespace kelvara::bench
