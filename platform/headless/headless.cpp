@@ -177,12 +177,11 @@ void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, 
                     pb += texels[k]->b * ta;
                     pa += ta;
                 }
-                if (pa <= 0.0f) {
-                    continue;
-                }
-                r = pr / pa;
-                g = pg / pa;
-                b = pb / pa;
+                // where all four are transparent this is transparent black, which solid
+                // mode draws as it does unfiltered
+                r = pa > 0.0f ? pr / pa : 0.0f;
+                g = pa > 0.0f ? pg / pa : 0.0f;
+                b = pa > 0.0f ? pb / pa : 0.0f;
                 a = pa / 255.0f;
             }
             put(px, py, r * tintR, g * tintG, b * tintB, a * alpha);

@@ -101,6 +101,7 @@ struct TextureSet {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* textures[3] = {nullptr, nullptr, nullptr};
     bool failed[3] = {false, false, false};
+    bool smooth = false;  ///< the textures' scale mode is linear
 
     TextureSet() = default;
     TextureSet(const TextureSet&) = delete;
@@ -119,8 +120,16 @@ struct TextureSet {
 
     SDL_Texture* get(Variant v, const std::vector<Rgba>& pixels, int width, int height, bool filtered)
     {
+        if (filtered != smooth) {  // the picture's filter flag was changed since
+            smooth = filtered;
+            for (SDL_Texture* t : textures) {
+                if (t != nullptr) {
+                    SDL_SetTextureScaleMode(t, filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+                }
+            }
+        }
         if (textures[v] == nullptr && !failed[v]) {
-            textures[v] = makeTexture(renderer, makeVariant(pixels, width, height, v), width, height, filtered);
+            textures[v] = makeTexture(renderer, makeVariant(pixels, width, height, v), width, height, smooth);
             failed[v] = textures[v] == nullptr;
         }
         return textures[v];
@@ -293,14 +302,20 @@ struct Sdl2Window::State {
         return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), width * 4) == 0;
     }
 
-    bool savePixels(const std::string& path, const std::vector<Uint32>& argb) const
+    static void toRgba(const std::vector<Uint32>& argb, std::vector<Rgba>& out)
     {
-        std::vector<Rgba> pixels(argb.size());
+        out.resize(argb.size());
         for (std::size_t i = 0; i < argb.size(); ++i) {
             // the window is opaque whatever alpha the blending left behind
-            pixels[i] = Rgba{static_cast<std::uint8_t>(argb[i] >> 16), static_cast<std::uint8_t>(argb[i] >> 8),
-                             static_cast<std::uint8_t>(argb[i]), 255};
+            out[i] = Rgba{static_cast<std::uint8_t>(argb[i] >> 16), static_cast<std::uint8_t>(argb[i] >> 8),
+                          static_cast<std::uint8_t>(argb[i]), 255};
         }
+    }
+
+    bool savePixels(const std::string& path, const std::vector<Uint32>& argb) const
+    {
+        std::vector<Rgba> pixels;
+        toRgba(argb, pixels);
         return savePng(path, width, height, pixels);
     }
 
@@ -383,7 +398,17 @@ std::unique_ptr<Sdl2Window> Sdl2Window::open(int width, int height, const std::s
         drivers += "KMSDRM";
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // An X server that has just closed a connection may refuse the next one for a moment
+    // (seen with Xvfb), so a display that is announced gets a few tries.
+    const int tries = SDL_getenv("DISPLAY") != nullptr ? 5 : 1;
+    int started = -1;
+    for (int attempt = 1; attempt <= tries && started != 0; ++attempt) {
+        if (attempt > 1) {
+            SDL_Delay(100);
+        }
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
         error = std::string("no display found (") + SDL_GetError() + ")";
         return nullptr;
     }
@@ -590,6 +615,16 @@ bool Sdl2Window::saveScreenshot(const std::string& path)
     }
     std::vector<Uint32> now;
     return s.readPixels(now) && s.savePixels(path, now);
+}
+
+bool Sdl2Window::readPixels(std::vector<Rgba>& out)
+{
+    std::vector<Uint32> argb;
+    if (!state_->readPixels(argb)) {
+        return false;
+    }
+    State::toRgba(argb, out);
+    return true;
 }
 
 void Sdl2Window::setKeepFrames(bool on) { state_->keepFrames = on; }

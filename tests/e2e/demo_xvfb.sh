@@ -2,19 +2,17 @@
 # demo_xvfb.sh: the demonstration in a real window on a virtual X display. Holds space for
 # about a second with real key events, ends the program with escape, then checks its exit
 # status, its counts and the screenshot of its last frame.
-# Usage: demo_xvfb.sh DEMO CHECK_SCREENSHOT ARTIFACT_DIR   (exit 77: skipped)
+# Usage: with_xvfb.sh demo_xvfb.sh DEMO CHECK_SCREENSHOT ARTIFACT_DIR   (exit 77: skipped)
 set -euo pipefail
 
 demo=$1
 checker=$2
 artifacts=$3
 
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (apt-get install xvfb xdotool)"
-        exit 77
-    fi
-done
+if ! command -v xdotool >/dev/null; then
+    echo "SKIP: xdotool is not installed (apt-get install xdotool)"
+    exit 77
+fi
 
 mkdir -p "$artifacts"
 shot=$artifacts/demo_xvfb.png
@@ -30,27 +28,14 @@ fail() {
     exit 1
 }
 
-# A display of its own (Xvfb picks a free number), so this can run beside other tests.
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x900x24 -nolisten tcp 3>"$displayfile" 2>"$artifacts/demo_xvfb.xvfb.log" &
-xvfb=$!
+if [[ -z "${DISPLAY:-}" ]]; then
+    fail "no DISPLAY: run this through with_xvfb.sh"
+fi
 demo_pid=
 cleanup() {
     if [[ -n "$demo_pid" ]] && kill -0 "$demo_pid" 2>/dev/null; then kill "$demo_pid" 2>/dev/null || true; fi
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    rm -f "$displayfile"
 }
 trap cleanup EXIT
-
-for _ in $(seq 100); do
-    [[ -s "$displayfile" ]] && break
-    sleep 0.1
-done
-[[ -s "$displayfile" ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$displayfile")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER || true
-echo "Xvfb on $DISPLAY"
 
 "$demo" --seed 11 --report --screenshot "$shot" >"$out" 2>"$err" &
 demo_pid=$!

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <kelvara/drawlayer.hpp>
+#include <kelvara/platform/headless.hpp>
 #include <kelvara/platform/host.hpp>
 
 namespace kelvara::platform {
@@ -49,6 +50,8 @@ public:
     /// Keeps a copy of every frame as it is presented, so saveScreenshot shows it. Costs a
     /// read-back from the graphics card per frame; off by default.
     void setKeepFrames(bool on);
+    /// Reads the back buffer as it is now (everything drawn since the last clear), opaque.
+    bool readPixels(std::vector<Rgba>& out);
     /// Which SDL renderer draws ("opengl", "software", ...).
     std::string rendererName() const;
 
