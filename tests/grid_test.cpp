@@ -1,5 +1,6 @@
 // grid_test.cpp: the uniform grid: layout, placement of particles into cells, cell arrays,
 // the order in which neighbouring cells are paired, and the pairs handed to the pair response.
+#include <limits>
 #include <memory>
 #include <set>
 #include <utility>
@@ -165,6 +166,22 @@ TEST_F(GridTest, SortPlacesByTruncatedCellCoordinates)
             EXPECT_EQ(particles[i]->GD, &g) << c.name;
             EXPECT_EQ(g.VIG[static_cast<std::size_t>(g.VIGcount - 1)], particles[i].get()) << c.name;
         }
+    }
+}
+
+TEST_F(GridTest, FarOffAndUndefinedPositionsLandInNoCell)
+{
+    Grid::Activate(8);
+    const float kFar[] = {1e30f, -1e30f, std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()};
+    for (float x : kFar) {
+        auto v = makeVerlet({.x = 4, .y = 4});
+        v->X = x;
+        Grid::Clear();
+        Grid::Sort();
+        EXPECT_EQ(v->GD, nullptr) << x;
+        EXPECT_EQ(cell(0, 0).VIGcount, 0) << x;
+        v->remove();
     }
 }
 
