@@ -113,7 +113,7 @@ TEST_P(LineCircleCases, Points)
 INSTANTIATE_TEST_SUITE_P(Lines, LineCircleCases, ::testing::ValuesIn(kLineCircleCases),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST_F(MathTest, SpecifiedLineCirclePointsAreExact)
+TEST_F(MathTest, LineCirclePointsOnAnAxisAreExact)
 {
     const std::vector<Point> got = LineCircleIntersections({0, 0}, {10, 0}, {5, 3}, 5);
     ASSERT_EQ(got.size(), 2u);
