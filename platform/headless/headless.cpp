@@ -71,7 +71,7 @@ struct HeadlessDrawLayer::State {
     }
 
     // Puts one source pixel (colour 0..255, alpha 0..1) onto the back buffer under the blend mode.
-    void put(int x, int y, float r, float g, float b, float a)
+    [[gnu::always_inline]] void put(int x, int y, float r, float g, float b, float a)
     {
         Rgba& d = back[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
         switch (blend) {
@@ -140,12 +140,14 @@ void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, 
     const bool bilinear = image.filtered && isTurnedOrScaled(rotation, scalex, scaley);
     const float tintR = red / 255.0f, tintG = green / 255.0f, tintB = blue / 255.0f;
 
+    // The pixel centre turned back and unscaled into the picture's pixel space is affine in
+    // the pixel position, so it is stepped along each row.
+    const double uStepX = c / scalex, vStepX = -s / scaley;
     for (int py = y0; py < y1; ++py) {
-        for (int px = x0; px < x1; ++px) {
-            // the pixel centre, turned back and unscaled into the picture's pixel space
-            const double dx = px + 0.5 - x, dy = py + 0.5 - y;
-            const double u = (dx * c + dy * s) / scalex + image.handlex;
-            const double v = (-dx * s + dy * c) / scaley + image.handley;
+        const double dy = py + 0.5 - y, dx0 = x0 + 0.5 - x;
+        double u = (dx0 * c + dy * s) / scalex + image.handlex;
+        double v = (-dx0 * s + dy * c) / scaley + image.handley;
+        for (int px = x0; px < x1; ++px, u += uStepX, v += vStepX) {
             if (!(u >= 0.0 && u < iw && v >= 0.0 && v < ih)) {
                 continue;
             }
@@ -153,6 +155,10 @@ void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, 
             if (!bilinear) {
                 const Rgba& t = image.pixels[static_cast<std::size_t>(static_cast<int>(v)) * static_cast<std::size_t>(iw) +
                                              static_cast<std::size_t>(static_cast<int>(u))];
+                if (t.a == 0 && (blend == kBlendAlpha || blend == kBlendLight || blend == kBlendShade ||
+                                 blend == kBlendMask)) {
+                    continue;  // a transparent texel changes nothing unless drawn solid
+                }
                 r = t.r;
                 g = t.g;
                 b = t.b;
@@ -160,11 +166,11 @@ void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, 
             } else {
                 // bilinear between the four nearest texel centres, edges clamped; colours are
                 // weighed by alpha so masked black never darkens the picture's border
-                const double su = u - 0.5, sv = v - 0.5;
-                const double fu = std::floor(su), fv = std::floor(sv);
+                const double su = u - 0.5, sv = v - 0.5;  // both above -1
+                const int fu = static_cast<int>(su + 1.0) - 1, fv = static_cast<int>(sv + 1.0) - 1;
                 const float wu = static_cast<float>(su - fu), wv = static_cast<float>(sv - fv);
-                const int u0 = std::clamp(static_cast<int>(fu), 0, iw - 1), u1 = std::clamp(static_cast<int>(fu) + 1, 0, iw - 1);
-                const int v0 = std::clamp(static_cast<int>(fv), 0, ih - 1), v1 = std::clamp(static_cast<int>(fv) + 1, 0, ih - 1);
+                const int u0 = std::max(fu, 0), u1 = std::min(fu + 1, iw - 1);
+                const int v0 = std::max(fv, 0), v1 = std::min(fv + 1, ih - 1);
                 const Rgba* row0 = &image.pixels[static_cast<std::size_t>(v0) * static_cast<std::size_t>(iw)];
                 const Rgba* row1 = &image.pixels[static_cast<std::size_t>(v1) * static_cast<std::size_t>(iw)];
                 const Rgba* texels[4] = {&row0[u0], &row0[u1], &row1[u0], &row1[u1]};
