@@ -237,6 +237,17 @@ TEST_P(FluidLink, ThreePassesTowardTheRestLength)
 INSTANTIATE_TEST_SUITE_P(Fluid, FluidLink, ::testing::ValuesIn(kLinkCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+TEST_F(FluidTest, LinkToARemovedParticleIsNotResolved)
+{
+    auto a = makeVerlet({.x = 0});
+    auto b = makeVerlet({.x = 10});
+    flconstraint::Create(a, b, 8.0f, 1.0f, 1.0f, 1);
+    a->remove();  // as a reaction later in the same step would
+    flconstraint::update();
+    EXPECT_FLOAT_EQ(b->X, 10.0f);
+    EXPECT_EQ(w.flconstraintcount, 0);
+}
+
 // ==== Bonding in the pair test ====
 
 struct BondCase {

@@ -128,7 +128,8 @@ Ref<flconstraint> flconstraint::Create(const Ref<Verlet>& a, const Ref<Verlet>& 
 // takes the larger share, a fixed one does not move:
 //   u = (a - b) / d * (length - d) * k,   a += u * mb / (ma + mb),   b -= u * ma / (ma + mb)
 // Positions change in place, so later links and passes see the corrected positions.
-// Our choice for links between particles whose masses sum to 0: they make no correction.
+// Our choices: links between particles whose masses sum to 0 make no correction, and neither
+// do links to a particle that a reaction removed later in the same step.
 int flconstraint::update()
 {
     World& w = world();
@@ -142,6 +143,9 @@ int flconstraint::update()
             }
             Verlet& a = *l.v1;
             Verlet& b = *l.v2;
+            if (a.deleted != 0 || b.deleted != 0) {
+                continue;  // a reaction removed a particle after the link was made: no bond left
+            }
             const float dx = a.X - b.X;
             const float dy = a.Y - b.Y;
             const double d = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
