@@ -372,6 +372,9 @@ Sdl2Window::~Sdl2Window()
     }
     if (s.videoStarted) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+            SDL_Quit();  // also ends SDL's helpers (its D-Bus connection) that outlive the subsystem
+        }
     }
 }
 
