@@ -128,6 +128,19 @@ TEST_F(GridTest, ReactivationDropsOldCellsAndForgetsThem)
     EXPECT_EQ(v->GD, &cell(1, 1));
 }
 
+TEST_F(GridTest, RemovedParticleForgetsItsCell)
+{
+    Grid::Activate(8);
+    auto v = makeVerlet({.x = 20, .y = 20});
+    Grid::Sort();
+    ASSERT_NE(v->GD, nullptr);
+    v->remove();
+    step();  // a step later the particle is no longer held by the pass, only by us
+    EXPECT_EQ(v->GD, nullptr);
+    Grid::Activate(16);  // frees the old cells: a kept particle must not point at one
+    EXPECT_EQ(v->GD, nullptr);
+}
+
 // ==== Placement ====
 
 TEST_F(GridTest, SortPlacesByTruncatedCellCoordinates)

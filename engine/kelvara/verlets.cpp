@@ -93,6 +93,8 @@ int Verlet::remove()
         slot = last;
     }
     deleted = 1;
+    // out of the world, out of the grid: a later Grid::Activate frees the cell it named
+    GD = nullptr;
     return 0;
 }
 
