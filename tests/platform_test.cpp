@@ -42,22 +42,16 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length)
 }
 void flushNothing(png_structp) {}
 
-std::vector<unsigned char> encode(const PngSpec& spec)
+// libpng reports errors by longjmp: this frame holds no C++ object that the jump would skip.
+bool writePng(const PngSpec& spec, png_bytep* rows, std::vector<unsigned char>* out)
 {
-    std::vector<unsigned char> out;
-    std::vector<png_bytep> rows(static_cast<std::size_t>(spec.height));
-    const std::size_t stride = spec.rowBytes.size() / static_cast<std::size_t>(spec.height);
-    for (int y = 0; y < spec.height; ++y) {
-        rows[static_cast<std::size_t>(y)] = const_cast<unsigned char*>(spec.rowBytes.data()) + static_cast<std::size_t>(y) * stride;
-    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "test PNG could not be written";
-        return {};
+        return false;
     }
-    png_set_write_fn(png, &out, appendBytes, flushNothing);
+    png_set_write_fn(png, out, appendBytes, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bitDepth,
                  spec.colorType, spec.interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!spec.palette.empty()) {
@@ -67,9 +61,24 @@ std::vector<unsigned char> encode(const PngSpec& spec)
         png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
     }
     png_write_info(png, info);
-    png_write_image(png, rows.data());
+    png_write_image(png, rows);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::vector<unsigned char> encode(const PngSpec& spec)
+{
+    std::vector<unsigned char> out;
+    std::vector<png_bytep> rows(static_cast<std::size_t>(spec.height));
+    const std::size_t stride = spec.rowBytes.size() / static_cast<std::size_t>(spec.height);
+    for (int y = 0; y < spec.height; ++y) {
+        rows[static_cast<std::size_t>(y)] = const_cast<unsigned char*>(spec.rowBytes.data()) + static_cast<std::size_t>(y) * stride;
+    }
+    if (!writePng(spec, rows.data(), &out)) {
+        ADD_FAILURE() << "test PNG could not be written";
+        return {};
+    }
     return out;
 }
 
