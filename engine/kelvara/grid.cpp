@@ -67,13 +67,18 @@ int Grid::Activate(int cellsize)
     for (const Ref<Verlet>& released : w.releasedverlets) {
         released->GD = nullptr;
     }
-    // new cells throughout; cells of an earlier, larger layout are dropped too
+    // New cells throughout, side by side in one block that every slot of `grids` shares, so the
+    // per-step pass walks them in memory order (10,201 cells of the demo in 400 KB instead of
+    // one allocation each, next to its particle array). Cells of an earlier, larger layout
+    // are dropped too.
+    auto block = std::make_shared<std::vector<Grid>>(cells);
     for (std::size_t i = 0; i < w.grids.size(); ++i) {
-        w.grids[i] = i < cells ? std::make_shared<Grid>() : nullptr;
+        w.grids[i] = i < cells ? Ref<Grid>(block, &(*block)[i]) : nullptr;
     }
+    w.gridcells = block->data();
     for (int x = 0; x < w.gridcolumns; ++x) {
         for (int y = 0; y < w.gridrows; ++y) {
-            Grid& cell = *w.grids[static_cast<std::size_t>(x + y * w.gridcolumns)];
+            Grid& cell = w.gridcells[x + y * w.gridcolumns];
             cell.x = x;
             cell.y = y;
         }
@@ -87,8 +92,9 @@ int Grid::Clear()
 {
     World& w = world();
     const std::size_t cells = cellCount(w);
+    Grid* const cellArray = w.gridcells;
     for (std::size_t i = 0; i < cells; ++i) {
-        w.grids[i]->VIGcount = 0;  // the arrays stay: they are reused from step to step
+        cellArray[i].VIGcount = 0;  // the arrays stay: they are reused from step to step
     }
     return 0;
 }
@@ -132,6 +138,7 @@ int Grid::Sort()
     }
     const float columnLimit = static_cast<float>(columns);
     const float rowLimit = static_cast<float>(rows);
+    Grid* const cellArray = w.gridcells;
     const int count = w.verletcount;
     for (int i = 0; i < count; ++i) {
         Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
@@ -142,7 +149,7 @@ int Grid::Sort()
         if (cx > -1.0f && cy > -1.0f && cx < columnLimit && cy < rowLimit) {
             const int column = static_cast<int>(cx);
             const int row = static_cast<int>(cy);
-            w.grids[static_cast<std::size_t>(column + row * columns)]->add(v);
+            cellArray[column + row * columns].add(v);
         }
     }
     return 0;

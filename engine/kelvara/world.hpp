@@ -97,6 +97,9 @@ struct World {
     int gridactive = 0;
 
     // ==== Internals ====
+    /// The cells of `grids`, laid out side by side in one block by Grid::Activate (the slots of
+    /// `grids` share ownership of that block), so the per-step pass walks them in memory order.
+    Grid* gridcells = nullptr;
     /// Particles removed since the last step began. A reaction can remove a particle while a
     /// pass still holds it by plain reference; this keeps it alive until the step is over.
     std::vector<Ref<Verlet>> releasedverlets;

@@ -62,30 +62,33 @@ inline void forEachGridPair(World& w, PairFn&& pair)
 {
     const int columns = w.gridcolumns;
     const int rows = w.gridrows;
+    if (columns <= 0 || rows <= 0) {
+        return;  // no cells laid (never activated, or reversed bounds)
+    }
+    Grid* const cells = w.gridcells;
     for (int y = 0; y < rows; ++y) {
         const bool hasDown = y < rows - 1;
+        Grid* const row = cells + static_cast<std::ptrdiff_t>(y) * columns;
+        Grid* const rowBelow = row + columns;  // only touched when hasDown
         for (int x = 0; x < columns; ++x) {
             const bool hasRight = x < columns - 1;
-            const auto at = [&w, columns](int cx, int cy) -> Grid& {
-                return *w.grids[static_cast<std::size_t>(cx + cy * columns)];
-            };
-            Grid& g = at(x, y);
+            Grid& g = row[x];
             if (g.VIGcount != 0) {
                 collideCells(g, g, pair);
                 if (hasRight) {
-                    Grid& right = at(x + 1, y);
+                    Grid& right = row[x + 1];
                     collideCells(g, right, pair);
                     if (hasDown) {
-                        Grid& down = at(x, y + 1);
+                        Grid& down = rowBelow[x];
                         collideCells(g, down, pair);
                         collideCells(down, right, pair);
-                        collideCells(g, at(x + 1, y + 1), pair);
+                        collideCells(g, rowBelow[x + 1], pair);
                     }
                 } else if (hasDown) {
-                    collideCells(g, at(x, y + 1), pair);
+                    collideCells(g, rowBelow[x], pair);
                 }
             } else if (hasRight && hasDown) {
-                collideCells(at(x, y + 1), at(x + 1, y), pair);
+                collideCells(rowBelow[x], row[x + 1], pair);
             }
         }
     }
