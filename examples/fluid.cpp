@@ -104,16 +104,24 @@ int main(int argc, char** argv)
 
     // Shutdown
     //--------------------------------------------------------------------------------------
+    // Count each kind, and measure how deep the pool of lava and stone stands: the links
+    // hold the drops apart, so it keeps roughly the depth it started with.
     int water = 0;
     int lava = 0;
     int stones = 0;
+    float poolTop = static_cast<float>(w.boundbottom);
     for (int i = 0; i < w.verletcount; ++i) {
-        const int kind = w.verlets[static_cast<std::size_t>(i)]->flid;
-        water += kind == kWater ? 1 : 0;
-        lava += kind == kLava ? 1 : 0;
-        stones += kind == kStone ? 1 : 0;
+        const Verlet& p = *w.verlets[static_cast<std::size_t>(i)];
+        water += p.flid == kWater ? 1 : 0;
+        lava += p.flid == kLava ? 1 : 0;
+        stones += p.flid == kStone ? 1 : 0;
+        if ((p.flid == kLava || p.flid == kStone) && p.Y < poolTop) {
+            poolTop = p.Y;
+        }
     }
-    std::printf("after %lld frames: lava turned to stone: %d of %d, water boiled away: %d of %d, lava left: %d\n",
-                host.frames(), stones, lavaCount, waterCount - water, waterCount, lava);
+    std::printf("after %lld frames: lava turned to stone: %d of %d, water boiled away: %d of %d, "
+                "lava pool %.0f deep\n",
+                host.frames(), stones, lavaCount, waterCount - water, waterCount,
+                static_cast<float>(w.boundbottom) - poolTop);
     return host.finish();
 }

@@ -18,7 +18,9 @@ int main()
     InitWorld();  // the world's bounds become the window: (0, 0) to (800, 800)
 
     // A particle is a disc. Velocity is never stored: it is the step from the old position to
-    // the current one, so the two offsets below (old minus start) give a particle at rest.
+    // the current one, and the old position is the start plus the two offsets, so offsets of 0
+    // make a particle at rest. The bob and the ball below leave the offsets, the friction and
+    // the fluid settings at 0 too.
     Ref<Verlet> anchor = Verlet::Create(/*x=*/400, /*y=*/100, /*radius=*/4, /*mass=*/1, /*id=*/1, /*active=*/0,
                                         /*oldOffsetX=*/0, /*oldOffsetY=*/0, /*friction=*/0, /*fluid=*/0,
                                         /*flrad=*/0, /*fllen=*/0, /*flflex=*/0, /*flflexi=*/0, /*flid=*/0);

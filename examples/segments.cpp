@@ -2,8 +2,10 @@
 //
 // A Polyseg is a fixed line that particles bounce off. Its contact test is swept: a ball
 // whose centre went through the line during the last step is put back on the side it came
-// from, so even fast balls cannot tunnel through. DrawWorld draws segments as white lines and
-// balls as discs in their own colours.
+// from, so even fast balls cannot tunnel through. (The test follows each ball's own motion: a
+// ball shoved across a line by the balls piled on top of it is not caught, so keep piles on a
+// segment shallow.) DrawWorld draws segments as white lines and balls as discs in their own
+// colours.
 
 #include <cstdio>
 
@@ -66,8 +68,8 @@ int main(int argc, char** argv)
 
     // Shutdown
     //--------------------------------------------------------------------------------------
-    // Every ball has stayed above the floor line (no ball slipped through a segment); those
-    // that made it through the funnel's neck and off the ramp lie on the floor.
+    // Count the balls above the floor line (none should have slipped through a segment) and
+    // those lying on the floor, having come through the funnel's neck and off both ramps.
     int above = 0;
     int onFloor = 0;
     for (const Ref<Verlet>& ball : balls) {
