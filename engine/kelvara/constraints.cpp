@@ -1,8 +1,13 @@
 // constraints.cpp: distance constraints, their two registries and the solver.
 #include <kelvara/constraints.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include <kelvara/detail/pool.hpp>
 #include <kelvara/detail/registry.hpp>
 #include <kelvara/verlets.hpp>
 
@@ -41,7 +46,8 @@ Ref<Constraint> Constraint::Create(const Ref<Verlet>& v1, const Ref<Verlet>& v2,
                                    int solid, float length)
 {
     World& w = world();
-    auto c = std::make_shared<Constraint>();
+    // from the pool: records made one after another lie side by side for the per-step passes
+    auto c = std::allocate_shared<Constraint>(detail::PoolAllocator<Constraint>());
     c->v1 = v1;
     c->v2 = v2;
     c->breakpoint = static_cast<float>(breakpoint);
@@ -112,10 +118,12 @@ int Constraint::remove()
 //
 // Our choices for input without a meaning: a constraint whose end masses sum to 0, or whose
 // Elasticity is 0, makes no correction (it still breaks and still clears Collided).
-int UpdateConstraints()
+namespace {
+
+// The solver in registry order, for runs the flat path below cannot take (a constraint whose
+// particle has gone, or one whose particle is outside the registry).
+void solveInOrder(World& w, int passes)
 {
-    World& w = world();
-    const int passes = w.iterations;  // read once: the run keeps its pass count
     for (int p = 1; p <= passes; ++p) {
         const double f = p > passes - kStiffPasses ? 1.0 : kSoftPassFactor;
         const bool lastPass = p == passes;
@@ -182,6 +190,285 @@ int UpdateConstraints()
             if (lastPass && c.setremove != 0) {
                 c.remove();  // c may be released here: not touched again
             }
+        }
+    }
+}
+
+// ---- The flat path ----
+//
+// Nothing but the solver runs during a run, so the masses, `active` flags, lengths and
+// elasticities stay as they are: each constraint's share factors and branch are worked out
+// once per run into a flat array (no shared_ptr hops in the passes), with the very same float
+// and double operations as solveInOrder, so every result bit is the same.
+//
+// A correction is a chain of dependent sqrt, division and multiplications, and the constraints
+// of one box are chained through their particles, so solved one after another they leave the
+// core waiting. The array is therefore cut into streams that share no particle, and the
+// streams are solved side by side: each particle still meets its constraints in registry
+// order, so the results are unchanged.
+//
+// Removal: with no removed particle in sight, a run removes only broken constraints, each
+// right after its correction in the last pass. Removal changes no slot ahead of the pass (the
+// vacated last slot keeps its reference), so the last pass meets the same constraints either
+// way; the removals are made after it, in slot order, which leaves both registries as before.
+
+enum class Branch : std::uint8_t {
+    None,        // no correction: masses sum to 0, Elasticity 0, or no end simulated
+    Both,        // Elasticity 1, both ends simulated
+    SecondOnly,  // Elasticity 1, v1 fixed
+    FirstOnly,   // Elasticity 1, v2 fixed
+    Divided,     // any other Elasticity: each simulated end, the correction divided by it
+};
+
+struct FlatConstraint {
+    Verlet* v1;
+    Verlet* v2;
+    Constraint* c;
+    double length;      // static_cast<double>(Length)
+    double k1;          // 2 m1 / (m1 + m2) in float, as solveInOrder rounds it
+    double k2;
+    double elasticity;  // for Branch::Divided
+    float breakpoint;
+    Branch branch;
+    bool firstActive;   // for Branch::Divided
+    bool secondActive;
+};
+
+// Reused from run to run: no allocation once grown.
+struct SolverScratch {
+    std::vector<FlatConstraint> items;
+    std::vector<int> firstUse;  // per particle slot: first and last constraint using it, or -1
+    std::vector<int> lastUse;
+    std::vector<int> crossing;  // per cut position: +1 / -1 where a particle's uses begin / end
+};
+
+thread_local SolverScratch tScratch;
+
+constexpr int kStreams = 4;
+constexpr int kMinStreamed = 64;  // fewer constraints: one stream
+
+inline void solveFlat(const FlatConstraint& it, double f)
+{
+    Verlet& v1 = *it.v1;
+    Verlet& v2 = *it.v2;
+    const float dx = v1.X - v2.X;
+    const float dy = v1.Y - v2.Y;
+    const double d = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+    const double s = d == 0.0 ? 0.0 : d - it.length;
+    if (it.breakpoint > 0.0f && s >= static_cast<double>(it.breakpoint)) {
+        it.c->setremove = 1;
+    }
+    if (d != 0.0 && it.branch != Branch::None) {
+        const double r = s / d;
+        const float hx = dx * 0.5f;
+        const float hy = dy * 0.5f;
+        switch (it.branch) {
+        case Branch::Both: {
+            const double q1 = r * it.k2 * f;
+            v1.X = static_cast<float>(v1.X - q1 * hx);
+            v1.Y = static_cast<float>(v1.Y - q1 * hy);
+            const double q2 = r * it.k1 * f;
+            v2.X = static_cast<float>(v2.X + q2 * hx);
+            v2.Y = static_cast<float>(v2.Y + q2 * hy);
+            break;
+        }
+        case Branch::SecondOnly: {
+            const double q = r * f;
+            v2.X = static_cast<float>(v2.X + q * hx);
+            v2.Y = static_cast<float>(v2.Y + q * hy);
+            break;
+        }
+        case Branch::FirstOnly: {
+            const double q = r * f;
+            v1.X = static_cast<float>(v1.X - q * hx);
+            v1.Y = static_cast<float>(v1.Y - q * hy);
+            break;
+        }
+        case Branch::Divided:
+            if (it.firstActive) {
+                const double q1 = r * it.k2 / it.elasticity;
+                v1.X = static_cast<float>(v1.X - q1 * hx);
+                v1.Y = static_cast<float>(v1.Y - q1 * hy);
+            }
+            if (it.secondActive) {
+                const double q2 = r * it.k1 / it.elasticity;
+                v2.X = static_cast<float>(v2.X + q2 * hx);
+                v2.Y = static_cast<float>(v2.Y + q2 * hy);
+            }
+            break;
+        case Branch::None:
+            break;
+        }
+    }
+    v1.Collided = 0;
+    v2.Collided = 0;
+}
+
+// Fills the flat array and each particle's first and last use; false when the run must take
+// solveInOrder.
+bool flatten(const World& w, SolverScratch& sc)
+{
+    const int count = w.constraintcount;
+    const int particles = w.verletcount;
+    sc.items.resize(static_cast<std::size_t>(count));
+    if (sc.firstUse.size() < static_cast<std::size_t>(particles)) {
+        sc.firstUse.resize(static_cast<std::size_t>(particles));
+        sc.lastUse.resize(static_cast<std::size_t>(particles));
+    }
+    std::fill_n(sc.firstUse.begin(), particles, -1);
+    const Ref<Constraint>* slots = w.constraints.data();
+    const Ref<Verlet>* verletSlots = w.verlets.data();
+    for (int i = 0; i < count; ++i) {
+        Constraint& c = *slots[i];
+        Verlet& v1 = *c.v1;
+        Verlet& v2 = *c.v2;
+        if (v1.deleted != 0 || v2.deleted != 0) {
+            return false;
+        }
+        for (Verlet* v : {&v1, &v2}) {
+            const int slot = v->index;
+            if (slot < 0 || slot >= particles || verletSlots[slot].get() != v) {
+                return false;
+            }
+            int& first = sc.firstUse[static_cast<std::size_t>(slot)];
+            if (first < 0) {
+                first = i;
+            }
+            sc.lastUse[static_cast<std::size_t>(slot)] = i;
+        }
+        FlatConstraint& it = sc.items[static_cast<std::size_t>(i)];
+        it.v1 = &v1;
+        it.v2 = &v2;
+        it.c = &c;
+        it.length = static_cast<double>(c.Length);
+        it.breakpoint = c.breakpoint;
+        it.branch = Branch::None;
+        it.k1 = 0.0;
+        it.k2 = 0.0;
+        it.elasticity = static_cast<double>(c.Elasticity);
+        it.firstActive = v1.active == 1;
+        it.secondActive = v2.active == 1;
+        const float massSum = v1.mass + v2.mass;
+        if (massSum != 0.0f) {
+            it.k1 = static_cast<double>(2.0f * v1.mass / massSum);
+            it.k2 = static_cast<double>(2.0f * v2.mass / massSum);
+            const float elasticity = c.Elasticity;
+            if (elasticity == 1.0f) {
+                if (v1.active == 1 && v2.active == 1) {
+                    it.branch = Branch::Both;
+                } else if (v2.active == 1 && v1.active == 0) {
+                    it.branch = Branch::SecondOnly;
+                } else if (v1.active == 1 && v2.active == 0) {
+                    it.branch = Branch::FirstOnly;
+                }
+            } else if (elasticity != 0.0f) {
+                it.branch = Branch::Divided;
+            }
+        }
+    }
+    return true;
+}
+
+using Cuts = std::array<int, kStreams + 1>;
+
+// Cuts the flat array into up to kStreams streams that share no particle, near equal in
+// length: stream k is [cuts[k], cuts[k + 1]). Returns the number of streams.
+int cutStreams(const World& w, SolverScratch& sc, Cuts& cuts)
+{
+    const int count = static_cast<int>(sc.items.size());
+    cuts.fill(count);
+    cuts[0] = 0;
+    if (count < kMinStreamed) {
+        return 1;
+    }
+    // a cut at s (between constraints s - 1 and s) is allowed when no particle is used on both
+    // sides; the running sum of `crossing` up to s counts the particles with first < s <= last
+    sc.crossing.assign(static_cast<std::size_t>(count) + 2, 0);
+    const int particles = w.verletcount;
+    for (int p = 0; p < particles; ++p) {
+        const int first = sc.firstUse[static_cast<std::size_t>(p)];
+        if (first >= 0) {
+            ++sc.crossing[static_cast<std::size_t>(first) + 1];
+            --sc.crossing[static_cast<std::size_t>(sc.lastUse[static_cast<std::size_t>(p)]) + 1];
+        }
+    }
+    int streams = 1;
+    int open = 0;
+    int s = 0;
+    for (int k = 1; k < kStreams; ++k) {
+        const int target = static_cast<int>(static_cast<long long>(count) * k / kStreams);
+        while (s < target || (s < count && open != 0)) {
+            ++s;
+            open += sc.crossing[static_cast<std::size_t>(s)];
+        }
+        if (s >= count) {
+            break;
+        }
+        cuts[static_cast<std::size_t>(streams)] = s;
+        ++streams;
+    }
+    cuts[static_cast<std::size_t>(streams)] = count;
+    return streams;
+}
+
+void solvePass(const SolverScratch& sc, const Cuts& cuts, int streams, double f)
+{
+    const FlatConstraint* items = sc.items.data();
+    if (streams == kStreams) {
+        int shortest = cuts[1] - cuts[0];
+        for (std::size_t k = 1; k < kStreams; ++k) {
+            shortest = std::min(shortest, cuts[k + 1] - cuts[k]);
+        }
+        const FlatConstraint* a = items + cuts[0];
+        const FlatConstraint* b = items + cuts[1];
+        const FlatConstraint* c = items + cuts[2];
+        const FlatConstraint* d = items + cuts[3];
+        for (int i = 0; i < shortest; ++i) {
+            solveFlat(a[i], f);
+            solveFlat(b[i], f);
+            solveFlat(c[i], f);
+            solveFlat(d[i], f);
+        }
+        // the rest of each stream; the streams share no particle, so their order is free
+        for (std::size_t k = 0; k < kStreams; ++k) {
+            for (int i = cuts[k] + shortest; i < cuts[k + 1]; ++i) {
+                solveFlat(items[i], f);
+            }
+        }
+        return;
+    }
+    const int count = cuts[static_cast<std::size_t>(streams)];
+    for (int i = 0; i < count; ++i) {
+        solveFlat(items[i], f);
+    }
+}
+
+}  // namespace
+
+int UpdateConstraints()
+{
+    World& w = world();
+    const int passes = w.iterations;  // read once: the run keeps its pass count
+    if (passes <= 0) {
+        return 0;
+    }
+    SolverScratch& sc = tScratch;
+    if (!flatten(w, sc)) {
+        solveInOrder(w, passes);
+        return 0;
+    }
+    Cuts cuts{};
+    const int streams = cutStreams(w, sc, cuts);
+    for (int p = 1; p <= passes; ++p) {
+        const double f = p > passes - kStiffPasses ? 1.0 : kSoftPassFactor;
+        solvePass(sc, cuts, streams, f);
+    }
+    // broken constraints leave in slot order, as the last pass of solveInOrder removes them
+    const int count = static_cast<int>(sc.items.size());
+    for (int i = 0; i < count; ++i) {
+        Constraint& c = *sc.items[static_cast<std::size_t>(i)].c;
+        if (c.setremove != 0) {
+            c.remove();  // c may be released here: not touched again
         }
     }
     return 0;

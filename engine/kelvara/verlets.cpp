@@ -1,6 +1,7 @@
 // verlets.cpp: the particle record, its registry, its setters and look-up by name.
 #include <kelvara/verlets.hpp>
 
+#include <kelvara/detail/pool.hpp>
 #include <kelvara/detail/registry.hpp>
 
 namespace kelvara {
@@ -32,7 +33,8 @@ Ref<Verlet> Verlet::Create(float x, float y, float radius, float mass, int id, i
                            float flflexi, int flid)
 {
     World& w = world();
-    auto v = std::make_shared<Verlet>();
+    // from the pool: records made one after another lie side by side for the per-step passes
+    auto v = std::allocate_shared<Verlet>(detail::PoolAllocator<Verlet>());
     Verlet& p = *v;
     p.X = x;
     p.NX = x;
