@@ -160,6 +160,12 @@ inline int collideVerlets(World& w, Verlet& a, Verlet& b, const Ref<Verlet>* aRe
     if (!(std::fabs(dx) < reach && std::fabs(dy) < reach)) {  // outside the box of any possible contact
         return 0;
     }
+    // The ID rule of collideVerletsNear, ahead of the call for its most frequent case: with no
+    // `idalls` record, particles sharing an ID (one box) never collide. Box piles offer about
+    // as many pairs of one box as pairs of two.
+    if (a.ID == b.ID && w.idalls.empty()) {
+        return 0;
+    }
     return collideVerletsNear(w, a, b, dx, dy, aRef, bRef);
 }
 
