@@ -1,14 +1,18 @@
-// kelvara_scene_run.cpp: the demonstration's world as one measured run, without a display:
-// spawn one box per step until N boxes, then time single steps. Also reports the process's
-// peak memory; with --draw every frame also draws the box images on the headless layer
-// (call recording off), as the demo would into a window.
+// kelvara_scene_run.cpp: the demonstration's world as one measured run: spawn one box per
+// step until N boxes, then time single steps. Also reports the process's peak memory.
+// With --draw every frame also draws the box images on the headless layer (call recording
+// off); with --window it draws them into an SDL2 window instead and presents the frame
+// without waiting for the vertical blank (run it under Xvfb: tests/e2e/with_xvfb.sh).
 //
-//   kelvara-scene-run --boxes 20000 --steps 300 [--draw]
+//   kelvara-scene-run --boxes 20000 --steps 300 [--draw | --window]
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/headless.hpp>
+#include <kelvara/platform/sdl2.hpp>
 
 #include "scene.hpp"
 #include "scene_driver.hpp"
@@ -20,10 +24,10 @@ using namespace kelvara;
 
 class KelvaraScene {
 public:
-    explicit KelvaraScene(const bench::RunOptions& options)
-        : blockimage_(bench::loadBlockImage()), scene_(blockimage_, options.seed), scope_(scene_.world)
+    KelvaraScene(const bench::RunOptions& options, DrawLayer& layer, std::string settings)
+        : layer_(layer), settings_(std::move(settings)), blockimage_(bench::loadBlockImage()),
+          scene_(blockimage_, options.seed), scope_(scene_.world)
     {
-        layer_.setRecording(false);
     }
 
     void spawn()
@@ -32,19 +36,22 @@ public:
         ++scene_.boxcount;
     }
     void step() { UpdateWorld(1); }
+    // what the demo's frame draws besides its texts: the images, present, clear
     void draw()
     {
         DrawLayerScope layerScope(layer_);
         DrawPhysicsImages();
+        layer_.present(false);
         layer_.clearScreen();
     }
-    std::string describe() const { return "grid8_iterations5"; }
+    std::string describe() const { return settings_; }
 
 private:
+    DrawLayer& layer_;
+    std::string settings_;
     ImageRef blockimage_;
     bench::DemoScene scene_;
     WorldScope scope_;
-    platform::HeadlessDrawLayer layer_{800, 800};
 };
 
 }  // namespace
@@ -55,7 +62,26 @@ int main(int argc, char** argv)
     if (!bench::parseRunOptions(argc, argv, options)) {
         return 2;
     }
+    // The layer comes first: pictures are loaded for the layer that draws them.
+    std::unique_ptr<DrawLayer> layer;
+    std::string settings = "grid8_iterations5";
+    if (options.window) {
+        std::string error;
+        std::unique_ptr<platform::Sdl2Window> window = platform::Sdl2Window::open(800, 800, "kelvara-scene-run", error);
+        if (!window) {
+            std::fprintf(stderr, "kelvara-scene-run: no window: %s\n", error.c_str());
+            return 1;
+        }
+        settings += "_renderer_" + window->rendererName();
+        layer = std::move(window);
+    } else {
+        auto headless = std::make_unique<platform::HeadlessDrawLayer>(800, 800);
+        headless->setRecording(false);
+        layer = std::move(headless);
+    }
     // the driver seeds the generator again before the first box; the scene's set-up draws nothing
-    auto scene = std::make_unique<KelvaraScene>(options);
-    return bench::runScene("kelvara", options, *scene);
+    auto scene = std::make_unique<KelvaraScene>(options, *layer, settings);
+    const int status = bench::runScene(options.window ? "kelvara-sdl2" : "kelvara", options, *scene);
+    scene.reset();  // the pictures go before their window
+    return status;
 }

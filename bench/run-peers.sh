@@ -89,35 +89,40 @@ for r in runs:
         names.append(r["name"])
 counts = sorted({int(r["boxes"]) for r in runs})
 
-def cell(name, n):
+def cell(name, n, key):
     mine = [r for r in runs if r["name"] == name and int(r["boxes"]) == n]
     done = [r for r in mine if r["reached"] == r["boxes"]]
     if done:
-        return statistics.median(float(r["median_ms"]) for r in done), None
+        return statistics.median(float(r[key]) for r in done), None
     if mine:
         return None, max(int(r["reached"]) for r in mine)
     return None, -1
 
-print(f"Median ms per step over {rounds} round(s) of {steps} timed steps; spawning budget {budget} s per run.")
+def table(key, title):
+    print(title)
+    print()
+    print("| boxes | " + " | ".join(names) + " |")
+    print("|---:|" + "---:|" * len(names))
+    for n in counts:
+        base, _ = cell(names[0], n, key)
+        row = [f"{n:,}"]
+        for name in names:
+            ms, reached = cell(name, n, key)
+            if ms is None:
+                row.append("not run" if reached == -1 else f"reached {reached:,} in {budget} s")
+            elif name == names[0] or base is None:
+                row.append(f"{ms:.3f}")
+            else:
+                row.append(f"{ms:.3f} ({ms / base:.1f}x)")
+        print("| " + " | ".join(row) + " |")
+    print()
+
+print(f"{rounds} round(s) of {steps} timed steps per library and box count; spawning budget {budget} s per run.")
 print(f"Machine: {machine}; load average at the end: {load}")
 print()
-head = "| boxes | " + " | ".join(names) + " |"
-print(head)
-print("|---:|" + "---:|" * len(names))
+table("median_ms", "Median wall-clock ms per step (median over the rounds):")
+table("cpu_median_ms", "Median CPU ms per step of the stepping thread (less disturbed by a busy machine):")
 settings = {r["name"]: r["settings"] for r in runs}
-for n in counts:
-    base, _ = cell(names[0], n)
-    row = [f"{n:,}"]
-    for name in names:
-        ms, reached = cell(name, n)
-        if ms is None:
-            row.append("not run" if reached == -1 else f"reached {reached:,} in {budget} s")
-        elif name == names[0] or base is None:
-            row.append(f"{ms:.3f}")
-        else:
-            row.append(f"{ms:.3f} ({ms / base:.1f}x)")
-    print("| " + " | ".join(row) + " |")
-print()
 print("(Nx) = that library's time per step as a multiple of " + names[0] + "'s.")
 print("Settings: " + "; ".join(f"{k}: {v}" for k, v in settings.items()))
 peak = {}

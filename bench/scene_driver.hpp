@@ -42,6 +42,7 @@ struct RunOptions {
     double budgetSeconds = 60;  ///< give up spawning after this much wall time
     std::uint64_t seed = kDriverSeed;
     bool draw = false;          ///< also draw every frame (where the program can)
+    bool window = false;        ///< draw into a real window rather than into memory (needs a display)
     std::string variant;        ///< a library's own setting (spatial index, iterations)
 };
 
@@ -133,12 +134,15 @@ inline bool parseRunOptions(int argc, char** argv, RunOptions& options)
             options.variant = argv[++i];
         } else if (arg == "--draw") {
             options.draw = true;
+        } else if (arg == "--window") {
+            options.draw = true;
+            options.window = true;
         } else {
             ok = false;
         }
         if (!ok) {
             std::fprintf(stderr,
-                         "usage: %s [--boxes N] [--steps S] [--budget SECONDS] [--seed S] [--variant V] [--draw]\n",
+                         "usage: %s [--boxes N] [--steps S] [--budget SECONDS] [--seed S] [--variant V] [--draw] [--window]\n",
                          argv[0]);
             return false;
         }
