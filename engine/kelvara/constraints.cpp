@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <kelvara/detail/pool.hpp>
 #include <kelvara/detail/registry.hpp>
 #include <kelvara/verlets.hpp>
@@ -245,7 +249,7 @@ struct SolverScratch {
 
 thread_local SolverScratch tScratch;
 
-constexpr int kStreams = 8;
+constexpr int kStreams = 4;
 constexpr int kMinStreamed = 64;  // fewer constraints: one stream
 
 // kPlain: every constraint of the run is stiff (Elasticity 1) between two simulated particles
@@ -439,6 +443,59 @@ int cutStreams(const World& w, SolverScratch& sc, Cuts& cuts)
     return streams;
 }
 
+// Two plain constraints of two streams at once, one per lane of a pair of doubles: each lane
+// makes exactly the operations of solveFlat<true> (packed IEEE operations round lane by lane as
+// the scalar ones do), so the results are the same bits.
+using Double2 = double __attribute__((vector_size(16)));
+
+inline Double2 sqrt2(Double2 v)
+{
+#if defined(__SSE2__)
+    return _mm_sqrt_pd(v);
+#else
+    return Double2{std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
+
+inline void solvePlainPair(const FlatConstraint& a, const FlatConstraint& b, double f)
+{
+    Verlet& a1 = *a.v1;
+    Verlet& a2 = *a.v2;
+    Verlet& b1 = *b.v1;
+    Verlet& b2 = *b.v2;
+    const float adx = a1.X - a2.X;
+    const float ady = a1.Y - a2.Y;
+    const float bdx = b1.X - b2.X;
+    const float bdy = b1.Y - b2.Y;
+    const Double2 dx = {static_cast<double>(adx), static_cast<double>(bdx)};
+    const Double2 dy = {static_cast<double>(ady), static_cast<double>(bdy)};
+    const Double2 d = sqrt2(dx * dx + dy * dy);
+    const Double2 length = {a.length, b.length};
+    const Double2 r = (d - length) / d;  // a lane with d == 0 is not stored
+    const Double2 k1 = {a.k1, b.k1};
+    const Double2 k2 = {a.k2, b.k2};
+    const Double2 q1 = r * k2 * f;
+    const Double2 q2 = r * k1 * f;
+    const Double2 hx = {static_cast<double>(adx * 0.5f), static_cast<double>(bdx * 0.5f)};
+    const Double2 hy = {static_cast<double>(ady * 0.5f), static_cast<double>(bdy * 0.5f)};
+    const Double2 x1 = Double2{static_cast<double>(a1.X), static_cast<double>(b1.X)} - q1 * hx;
+    const Double2 y1 = Double2{static_cast<double>(a1.Y), static_cast<double>(b1.Y)} - q1 * hy;
+    const Double2 x2 = Double2{static_cast<double>(a2.X), static_cast<double>(b2.X)} + q2 * hx;
+    const Double2 y2 = Double2{static_cast<double>(a2.Y), static_cast<double>(b2.Y)} + q2 * hy;
+    if (d[0] != 0.0) {
+        a1.X = static_cast<float>(x1[0]);
+        a1.Y = static_cast<float>(y1[0]);
+        a2.X = static_cast<float>(x2[0]);
+        a2.Y = static_cast<float>(y2[0]);
+    }
+    if (d[1] != 0.0) {
+        b1.X = static_cast<float>(x1[1]);
+        b1.Y = static_cast<float>(y1[1]);
+        b2.X = static_cast<float>(x2[1]);
+        b2.Y = static_cast<float>(y2[1]);
+    }
+}
+
 template <bool kPlain>
 void solvePass(const SolverScratch& sc, const Cuts& cuts, int streams, double f)
 {
@@ -448,9 +505,17 @@ void solvePass(const SolverScratch& sc, const Cuts& cuts, int streams, double f)
         for (std::size_t k = 1; k < kStreams; ++k) {
             shortest = std::min(shortest, cuts[k + 1] - cuts[k]);
         }
-        for (int i = 0; i < shortest; ++i) {
-            for (std::size_t k = 0; k < kStreams; ++k) {
-                solveFlat<kPlain>(items[cuts[k] + i], f);
+        if constexpr (kPlain && kStreams % 2 == 0) {
+            for (int i = 0; i < shortest; ++i) {
+                for (std::size_t k = 0; k < kStreams; k += 2) {
+                    solvePlainPair(items[cuts[k] + i], items[cuts[k + 1] + i], f);
+                }
+            }
+        } else {
+            for (int i = 0; i < shortest; ++i) {
+                for (std::size_t k = 0; k < kStreams; ++k) {
+                    solveFlat<kPlain>(items[cuts[k] + i], f);
+                }
             }
         }
         // the rest of each stream; the streams share no particle, so their order is free
