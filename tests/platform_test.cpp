@@ -24,7 +24,7 @@ namespace {
 
 // ==== PNG writing for the decoder tests: any colour type and bit depth ====
 
-struct PngSpec {
+struct PngLayout {
     int colorType = PNG_COLOR_TYPE_RGB;
     int bitDepth = 8;
     int interlace = PNG_INTERLACE_NONE;
@@ -43,7 +43,7 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length)
 void flushNothing(png_structp) {}
 
 // libpng reports errors by longjmp: this frame holds no C++ object that the jump would skip.
-bool writePng(const PngSpec& spec, png_bytep* rows, std::vector<unsigned char>* out)
+bool writePng(const PngLayout& layout, png_bytep* rows, std::vector<unsigned char>* out)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -52,13 +52,13 @@ bool writePng(const PngSpec& spec, png_bytep* rows, std::vector<unsigned char>* 
         return false;
     }
     png_set_write_fn(png, out, appendBytes, flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bitDepth,
-                 spec.colorType, spec.interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) {
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), layout.bitDepth,
+                 layout.colorType, layout.interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!layout.palette.empty()) {
+        png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
     }
-    if (!spec.paletteAlpha.empty()) {
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
+    if (!layout.paletteAlpha.empty()) {
+        png_set_tRNS(png, info, layout.paletteAlpha.data(), static_cast<int>(layout.paletteAlpha.size()), nullptr);
     }
     png_write_info(png, info);
     png_write_image(png, rows);
@@ -67,15 +67,15 @@ bool writePng(const PngSpec& spec, png_bytep* rows, std::vector<unsigned char>* 
     return true;
 }
 
-std::vector<unsigned char> encode(const PngSpec& spec)
+std::vector<unsigned char> encode(const PngLayout& layout)
 {
     std::vector<unsigned char> out;
-    std::vector<png_bytep> rows(static_cast<std::size_t>(spec.height));
-    const std::size_t stride = spec.rowBytes.size() / static_cast<std::size_t>(spec.height);
-    for (int y = 0; y < spec.height; ++y) {
-        rows[static_cast<std::size_t>(y)] = const_cast<unsigned char*>(spec.rowBytes.data()) + static_cast<std::size_t>(y) * stride;
+    std::vector<png_bytep> rows(static_cast<std::size_t>(layout.height));
+    const std::size_t stride = layout.rowBytes.size() / static_cast<std::size_t>(layout.height);
+    for (int y = 0; y < layout.height; ++y) {
+        rows[static_cast<std::size_t>(y)] = const_cast<unsigned char*>(layout.rowBytes.data()) + static_cast<std::size_t>(y) * stride;
     }
-    if (!writePng(spec, rows.data(), &out)) {
+    if (!writePng(layout, rows.data(), &out)) {
         ADD_FAILURE() << "test PNG could not be written";
         return {};
     }
@@ -88,7 +88,7 @@ Rgba at(const ImageRef& image, int x, int y) { return pixels(image).pixels[stati
 // A 2 x 2 picture in every colour type: top left, top right, bottom left, bottom right.
 struct FormatCase {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     Rgba expected[4];
 };
 
@@ -97,19 +97,19 @@ std::vector<FormatCase> formatCases()
     std::vector<FormatCase> cases;
     {
         FormatCase c{"Rgb8", {}, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {10, 20, 30, 255}}};
-        c.spec = {PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}, {}, {}};
+        c.layout = {PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}, {}, {}};
         cases.push_back(c);
     }
     {
         FormatCase c{"Rgba8", {}, {{255, 0, 0, 128}, {0, 255, 0, 0}, {1, 2, 3, 4}, {200, 200, 200, 255}}};
-        c.spec = {PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_NONE, 2, 2,
+        c.layout = {PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_NONE, 2, 2,
                   {255, 0, 0, 128, 0, 255, 0, 0, 1, 2, 3, 4, 200, 200, 200, 255}, {}, {}};
         cases.push_back(c);
     }
     {
         // 16 bits a channel: the high byte is kept
         FormatCase c{"Rgb16", {}, {{0x12, 0x34, 0x56, 255}, {255, 255, 255, 255}, {1, 1, 1, 255}, {128, 0, 64, 255}}};
-        c.spec = {PNG_COLOR_TYPE_RGB, 16, PNG_INTERLACE_NONE, 2, 2,
+        c.layout = {PNG_COLOR_TYPE_RGB, 16, PNG_INTERLACE_NONE, 2, 2,
                   {0x12, 0, 0x34, 0, 0x56, 0, 255, 255, 255, 255, 255, 255,
                    1, 0, 1, 0, 1, 0, 128, 0, 0, 0, 64, 0}, {}, {}};
         cases.push_back(c);
@@ -117,7 +117,7 @@ std::vector<FormatCase> formatCases()
     {
         // 1-bit grey, bits from the left: row 0 = 1 0, row 1 = 0 1
         FormatCase c{"Gray1", {}, {{255, 255, 255, 255}, {1, 1, 1, 255}, {1, 1, 1, 255}, {255, 255, 255, 255}}};
-        c.spec = {PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_NONE, 2, 2, {0x80, 0x40}, {}, {}};
+        c.layout = {PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_NONE, 2, 2, {0x80, 0x40}, {}, {}};
         // black would be masked; the expected values above are for an unmasked decode
         c.expected[1] = {0, 0, 0, 255};
         c.expected[2] = {0, 0, 0, 255};
@@ -125,20 +125,20 @@ std::vector<FormatCase> formatCases()
     }
     {
         FormatCase c{"GrayAlpha16", {}, {{100, 100, 100, 255}, {7, 7, 7, 0}, {255, 255, 255, 128}, {0, 0, 0, 255}}};
-        c.spec = {PNG_COLOR_TYPE_GRAY_ALPHA, 16, PNG_INTERLACE_NONE, 2, 2,
+        c.layout = {PNG_COLOR_TYPE_GRAY_ALPHA, 16, PNG_INTERLACE_NONE, 2, 2,
                   {100, 0, 255, 255, 7, 0, 0, 0, 255, 255, 128, 0, 0, 0, 255, 255}, {}, {}};
         cases.push_back(c);
     }
     {
         // 2-bit palette with a transparency chunk
         FormatCase c{"Palette2WithTransparency", {}, {{10, 20, 30, 255}, {40, 50, 60, 0}, {70, 80, 90, 200}, {10, 20, 30, 255}}};
-        c.spec = {PNG_COLOR_TYPE_PALETTE, 2, PNG_INTERLACE_NONE, 2, 2, {0x10, 0x80},
+        c.layout = {PNG_COLOR_TYPE_PALETTE, 2, PNG_INTERLACE_NONE, 2, 2, {0x10, 0x80},
                   {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, {255, 0, 200}};
         cases.push_back(c);
     }
     {
         FormatCase c{"Rgb8Interlaced", {}, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {10, 20, 30, 255}}};
-        c.spec = {PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7, 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}, {}, {}};
+        c.layout = {PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7, 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}, {}, {}};
         cases.push_back(c);
     }
     return cases;
@@ -148,7 +148,7 @@ TEST(PngDecode, EveryColourTypeBecomesRgba)
 {
     for (const FormatCase& c : formatCases()) {
         SCOPED_TRACE(c.name);
-        const std::vector<unsigned char> bytes = encode(c.spec);
+        const std::vector<unsigned char> bytes = encode(c.layout);
         const ImageRef image = loadImageFromMemory(bytes.data(), bytes.size(), /*masked=*/false);
         ASSERT_NE(image, nullptr);
         ASSERT_EQ(image->width, 2);
@@ -161,8 +161,8 @@ TEST(PngDecode, EveryColourTypeBecomesRgba)
 
 TEST(PngDecode, MaskMakesOnlyPureBlackTransparent)
 {
-    PngSpec spec{PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, 3, 1, {0, 0, 0, 0, 0, 1, 255, 255, 255}, {}, {}};
-    const std::vector<unsigned char> bytes = encode(spec);
+    PngLayout layout{PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, 3, 1, {0, 0, 0, 0, 0, 1, 255, 255, 255}, {}, {}};
+    const std::vector<unsigned char> bytes = encode(layout);
     const ImageRef masked = loadImageFromMemory(bytes.data(), bytes.size());
     ASSERT_NE(masked, nullptr);
     EXPECT_EQ(at(masked, 0, 0).a, 0);
@@ -176,8 +176,8 @@ TEST(PngDecode, MaskMakesOnlyPureBlackTransparent)
 
 TEST(PngDecode, HandleMovesToCentreOnlyForLaterLoads)
 {
-    PngSpec spec{PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, 3, 2, std::vector<unsigned char>(18, 200), {}, {}};
-    const std::vector<unsigned char> bytes = encode(spec);
+    PngLayout layout{PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, 3, 2, std::vector<unsigned char>(18, 200), {}, {}};
+    const std::vector<unsigned char> bytes = encode(layout);
     const ImageRef before = loadImageFromMemory(bytes.data(), bytes.size());
     setAutoMidHandle(true);
     const ImageRef after = loadImageFromMemory(bytes.data(), bytes.size());
@@ -190,8 +190,8 @@ TEST(PngDecode, HandleMovesToCentreOnlyForLaterLoads)
 
 TEST(PngDecode, DamagedBytesGiveNoPicture)
 {
-    PngSpec spec{PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, 4, 4, std::vector<unsigned char>(48, 77), {}, {}};
-    const std::vector<unsigned char> good = encode(spec);
+    PngLayout layout{PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, 4, 4, std::vector<unsigned char>(48, 77), {}, {}};
+    const std::vector<unsigned char> good = encode(layout);
     ASSERT_NE(loadImageFromMemory(good.data(), good.size()), nullptr);
 
     EXPECT_EQ(loadImageFromMemory(nullptr, 0), nullptr);
@@ -216,8 +216,8 @@ TEST(PngDecode, DamagedBytesGiveNoPicture)
 TEST(PngDecode, HugeDimensionsAreRefused)
 {
     // a header that claims 100000 x 1 pixels, with nothing behind it
-    PngSpec spec{PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_NONE, 100000, 1, std::vector<unsigned char>(100000, 1), {}, {}};
-    const std::vector<unsigned char> bytes = encode(spec);
+    PngLayout layout{PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_NONE, 100000, 1, std::vector<unsigned char>(100000, 1), {}, {}};
+    const std::vector<unsigned char> bytes = encode(layout);
     EXPECT_EQ(loadImageFromMemory(bytes.data(), bytes.size()), nullptr);
 }
 
