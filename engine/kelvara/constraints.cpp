@@ -224,24 +224,28 @@ enum class Branch : std::uint8_t {
     Divided,     // any other Elasticity: each simulated end, the correction divided by it
 };
 
+// What every pass reads, 40 bytes (the demo's passes read nothing else) ...
 struct FlatConstraint {
     Verlet* v1;
     Verlet* v2;
-    Constraint* c;
-    double length;      // static_cast<double>(Length)
-    double k1;          // 2 m1 / (m1 + m2) in float, as solveInOrder rounds it
+    double length;  // static_cast<double>(Length)
+    double k1;      // 2 m1 / (m1 + m2) in float, as solveInOrder rounds it
     double k2;
+};
+// ... and what only constraints off the plain path need, kept apart so the passes stream less.
+struct FlatExtra {
+    Constraint* c;
     double elasticity;  // for Branch::Divided
     float breakpoint;
     Branch branch;
     bool firstActive;   // for Branch::Divided
     bool secondActive;
 };
-static_assert(sizeof(FlatConstraint) == 64, "one flat constraint per cache line");
 
 // Reused from run to run: no allocation once grown.
 struct SolverScratch {
     std::vector<FlatConstraint> items;
+    std::vector<FlatExtra> extras;  // same index as items
     std::vector<int> firstUse;  // per particle slot: first and last constraint using it, or -1
     std::vector<int> lastUse;
     std::vector<int> crossing;  // per cut position: +1 / -1 where a particle's uses begin / end
@@ -255,7 +259,7 @@ constexpr int kMinStreamed = 64;  // fewer constraints: one stream
 // kPlain: every constraint of the run is stiff (Elasticity 1) between two simulated particles
 // and unbreakable, as in the demo's boxes, so the branches are left out.
 template <bool kPlain>
-inline void solveFlat(const FlatConstraint& it, double f)
+inline void solveFlat(const FlatConstraint& it, const FlatExtra& ex, double f)
 {
     Verlet& v1 = *it.v1;
     Verlet& v2 = *it.v2;
@@ -277,14 +281,14 @@ inline void solveFlat(const FlatConstraint& it, double f)
         }
         return;
     }
-    if (it.breakpoint > 0.0f && s >= static_cast<double>(it.breakpoint)) {
-        it.c->setremove = 1;
+    if (ex.breakpoint > 0.0f && s >= static_cast<double>(ex.breakpoint)) {
+        ex.c->setremove = 1;
     }
-    if (d != 0.0 && it.branch != Branch::None) {
+    if (d != 0.0 && ex.branch != Branch::None) {
         const double r = s / d;
         const float hx = dx * 0.5f;
         const float hy = dy * 0.5f;
-        switch (it.branch) {
+        switch (ex.branch) {
         case Branch::Both: {
             const double q1 = r * it.k2 * f;
             v1.X = static_cast<float>(v1.X - q1 * hx);
@@ -307,13 +311,13 @@ inline void solveFlat(const FlatConstraint& it, double f)
             break;
         }
         case Branch::Divided:
-            if (it.firstActive) {
-                const double q1 = r * it.k2 / it.elasticity;
+            if (ex.firstActive) {
+                const double q1 = r * it.k2 / ex.elasticity;
                 v1.X = static_cast<float>(v1.X - q1 * hx);
                 v1.Y = static_cast<float>(v1.Y - q1 * hy);
             }
-            if (it.secondActive) {
-                const double q2 = r * it.k1 / it.elasticity;
+            if (ex.secondActive) {
+                const double q2 = r * it.k1 / ex.elasticity;
                 v2.X = static_cast<float>(v2.X + q2 * hx);
                 v2.Y = static_cast<float>(v2.Y + q2 * hy);
             }
@@ -335,6 +339,7 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
     const int count = w.constraintcount;
     const int particles = w.verletcount;
     sc.items.resize(static_cast<std::size_t>(count));
+    sc.extras.resize(static_cast<std::size_t>(count));
     if (sc.firstUse.size() < static_cast<std::size_t>(particles)) {
         sc.firstUse.resize(static_cast<std::size_t>(particles));
         sc.lastUse.resize(static_cast<std::size_t>(particles));
@@ -361,20 +366,21 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
             sc.lastUse[static_cast<std::size_t>(slot)] = i;
         }
         FlatConstraint& it = sc.items[static_cast<std::size_t>(i)];
+        FlatExtra& ex = sc.extras[static_cast<std::size_t>(i)];
         it.v1 = &v1;
         it.v2 = &v2;
-        it.c = &c;
+        ex.c = &c;
         it.length = static_cast<double>(c.Length);
-        it.breakpoint = c.breakpoint;
+        ex.breakpoint = c.breakpoint;
         if (c.breakpoint > 0.0f || c.setremove != 0) {
             mayBreak = true;
         }
-        it.branch = Branch::None;
+        ex.branch = Branch::None;
         it.k1 = 0.0;
         it.k2 = 0.0;
-        it.elasticity = static_cast<double>(c.Elasticity);
-        it.firstActive = v1.active == 1;
-        it.secondActive = v2.active == 1;
+        ex.elasticity = static_cast<double>(c.Elasticity);
+        ex.firstActive = v1.active == 1;
+        ex.secondActive = v2.active == 1;
         const float massSum = v1.mass + v2.mass;
         if (massSum != 0.0f) {
             it.k1 = static_cast<double>(2.0f * v1.mass / massSum);
@@ -382,19 +388,19 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
             const float elasticity = c.Elasticity;
             if (elasticity == 1.0f) {
                 if (v1.active == 1 && v2.active == 1) {
-                    it.branch = Branch::Both;
+                    ex.branch = Branch::Both;
                 } else if (v2.active == 1 && v1.active == 0) {
-                    it.branch = Branch::SecondOnly;
+                    ex.branch = Branch::SecondOnly;
                 } else if (v1.active == 1 && v2.active == 0) {
-                    it.branch = Branch::FirstOnly;
+                    ex.branch = Branch::FirstOnly;
                 }
             } else if (elasticity != 0.0f) {
-                it.branch = Branch::Divided;
+                ex.branch = Branch::Divided;
             }
         }
         v1.Collided = 0;
         v2.Collided = 0;
-        if (it.branch != Branch::Both || c.breakpoint > 0.0f) {
+        if (ex.branch != Branch::Both || c.breakpoint > 0.0f) {
             plain = false;
         }
     }
@@ -500,6 +506,7 @@ template <bool kPlain>
 void solvePass(const SolverScratch& sc, const Cuts& cuts, int streams, double f)
 {
     const FlatConstraint* items = sc.items.data();
+    const FlatExtra* extras = sc.extras.data();
     if (streams == kStreams) {
         int shortest = cuts[1] - cuts[0];
         for (std::size_t k = 1; k < kStreams; ++k) {
@@ -514,21 +521,21 @@ void solvePass(const SolverScratch& sc, const Cuts& cuts, int streams, double f)
         } else {
             for (int i = 0; i < shortest; ++i) {
                 for (std::size_t k = 0; k < kStreams; ++k) {
-                    solveFlat<kPlain>(items[cuts[k] + i], f);
+                    solveFlat<kPlain>(items[cuts[k] + i], extras[cuts[k] + i], f);
                 }
             }
         }
         // the rest of each stream; the streams share no particle, so their order is free
         for (std::size_t k = 0; k < kStreams; ++k) {
             for (int i = cuts[k] + shortest; i < cuts[k + 1]; ++i) {
-                solveFlat<kPlain>(items[i], f);
+                solveFlat<kPlain>(items[i], extras[i], f);
             }
         }
         return;
     }
     const int count = cuts[static_cast<std::size_t>(streams)];
     for (int i = 0; i < count; ++i) {
-        solveFlat<kPlain>(items[i], f);
+        solveFlat<kPlain>(items[i], extras[i], f);
     }
 }
 
@@ -564,7 +571,7 @@ int UpdateConstraints()
     // broken constraints leave in slot order, as the last pass of solveInOrder removes them
     const int count = static_cast<int>(sc.items.size());
     for (int i = 0; i < count; ++i) {
-        Constraint& c = *sc.items[static_cast<std::size_t>(i)].c;
+        Constraint& c = *sc.extras[static_cast<std::size_t>(i)].c;
         if (c.setremove != 0) {
             c.remove();  // c may be released here: not touched again
         }
