@@ -1,6 +1,8 @@
 // constraints_test.cpp: distance constraints: creation, both registries, removal, and the
 // solver's pass schedule, mass shares, breaking and dropping.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "kelvara_test.hpp"
 
@@ -356,6 +358,63 @@ TEST_F(ConstraintsTest, BoxKeepsItsSixLengths)
     step(600);
     expectLengths(0.1f, "at rest");
     EXPECT_GT(p[0]->Y, 370.0f);  // it did come down to the floor
+}
+
+
+// Many constraints of every kind are solved in particle-disjoint streams side by side; a run
+// with a dropped constraint is solved one constraint after another in slot order. Both must
+// give the same bits. The second world differs only by one extra constraint in the last slot
+// whose particle has gone, which sends its run down the slot-order path.
+TEST(ConstraintStreams, StreamedRunMatchesSlotOrderBitForBit)
+{
+    const auto build = [](World& w, bool withDroppedConstraint) {
+        WorldScope scope(w);
+        w.iterations = 20;  // soft and stiff passes
+        for (int group = 0; group < 120; ++group) {
+            const float x = static_cast<float>(group % 12) * 60.0f;
+            const float y = static_cast<float>(group / 12) * 60.0f;
+            const int kind = group % 6;
+            auto a = Verlet::Create(x, y, 2, 1.0f + static_cast<float>(kind), group, kind == 3 ? 0 : 1, 0, 0, 0, 0, 0,
+                                    0, 0, 0, 0);
+            auto b = Verlet::Create(x + 13.0f, y + 1.0f, 2, 2.0f, group, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            auto c = Verlet::Create(x + 7.0f, y + 17.0f, 2, 0.5f, group, kind == 4 ? 0 : 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            const float elasticity = kind == 1 ? 2.0f : (kind == 2 ? 0.5f : 1.0f);
+            const int breakpoint = kind == 5 ? 1 : 0;  // these break: lengths are far from rest
+            Constraint::Create(a, b, elasticity, breakpoint, 0, 10.0f);
+            Constraint::Create(b, c, 1.0f, breakpoint, kind == 0 ? 1 : 0, 12.0f);
+            Constraint::Create(c, a, elasticity, 0, 0, 14.0f);
+        }
+        if (withDroppedConstraint) {
+            auto lastParticle = Verlet::Create(900, 900, 2, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            Constraint::Create(w.verlets[0], lastParticle, 1.0f, 0, 0, -1.0f);
+            lastParticle->remove();  // the last particle: no other slot moves
+        }
+    };
+    World streamed;
+    World inOrder;
+    build(streamed, false);
+    build(inOrder, true);
+    for (World* w : {&streamed, &inOrder}) {
+        WorldScope scope(*w);
+        UpdateConstraints();
+        UpdateConstraints();
+    }
+    ASSERT_EQ(streamed.constraintcount, inOrder.constraintcount);
+    ASSERT_LT(streamed.constraintcount, 360) << "some constraints broke";
+    for (int i = 0; i < streamed.constraintcount; ++i) {
+        EXPECT_EQ(streamed.constraints[static_cast<std::size_t>(i)]->Length,
+                  inOrder.constraints[static_cast<std::size_t>(i)]->Length)
+            << "slot " << i;
+    }
+    ASSERT_EQ(streamed.verletcount, inOrder.verletcount);
+    for (int i = 0; i < streamed.verletcount; ++i) {
+        const Verlet& a = *streamed.verlets[static_cast<std::size_t>(i)];
+        const Verlet& b = *inOrder.verlets[static_cast<std::size_t>(i)];
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(a.X), std::bit_cast<std::uint32_t>(b.X)) << "particle " << i;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(a.Y), std::bit_cast<std::uint32_t>(b.Y)) << "particle " << i;
+    }
+    EXPECT_EQ(detail::checkRegistries(streamed), "");
+    EXPECT_EQ(detail::checkRegistries(inOrder), "");
 }
 
 }  // namespace
