@@ -9,11 +9,6 @@ namespace {
 using platform::DrawCall;
 using Kind = DrawCall::Kind;
 
-DrawCall call(Kind kind, std::vector<float> args, const Image* image = nullptr)
-{
-    return DrawCall{kind, std::move(args), {}, image};
-}
-
 // Lines are drawn in opaque white with alpha blending, neither scaled nor turned.
 const std::vector<DrawCall> kLineState = {
     call(Kind::Alpha, {1}), call(Kind::Color, {255, 255, 255}), call(Kind::Blend, {3}),

@@ -10,11 +10,6 @@ namespace {
 using platform::DrawCall;
 using Kind = DrawCall::Kind;
 
-DrawCall call(Kind kind, std::vector<float> args, const Image* image = nullptr)
-{
-    return DrawCall{kind, std::move(args), {}, image};
-}
-
 // The state DrawPhysicsImages leaves behind, in its order.
 const std::vector<DrawCall> kStateReset = {
     call(Kind::Rotation, {0}), call(Kind::Scale, {1, 1}), call(Kind::Color, {255, 255, 255}),

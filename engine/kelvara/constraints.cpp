@@ -256,6 +256,18 @@ thread_local SolverScratch tScratch;
 constexpr int kStreams = 4;
 constexpr int kMinStreamed = 64;  // fewer constraints: one stream
 
+// Elasticity 1 with both ends simulated: v1 -= r k2 f h, v2 += r k1 f h.
+template <class Flat>
+inline void correctBoth(Verlet& v1, Verlet& v2, const Flat& it, double r, double f, float hx, float hy)
+{
+    const double q1 = r * it.k2 * f;
+    v1.X = static_cast<float>(v1.X - q1 * hx);
+    v1.Y = static_cast<float>(v1.Y - q1 * hy);
+    const double q2 = r * it.k1 * f;
+    v2.X = static_cast<float>(v2.X + q2 * hx);
+    v2.Y = static_cast<float>(v2.Y + q2 * hy);
+}
+
 // kPlain: every constraint of the run is stiff (Elasticity 1) between two simulated particles
 // and unbreakable, as in the demo's boxes, so the branches are left out.
 template <bool kPlain>
@@ -269,15 +281,7 @@ inline void solveFlat(const FlatConstraint& it, const FlatExtra& ex, double f)
     const double s = d == 0.0 ? 0.0 : d - it.length;
     if constexpr (kPlain) {
         if (d != 0.0) {
-            const double r = s / d;
-            const float hx = dx * 0.5f;
-            const float hy = dy * 0.5f;
-            const double q1 = r * it.k2 * f;
-            v1.X = static_cast<float>(v1.X - q1 * hx);
-            v1.Y = static_cast<float>(v1.Y - q1 * hy);
-            const double q2 = r * it.k1 * f;
-            v2.X = static_cast<float>(v2.X + q2 * hx);
-            v2.Y = static_cast<float>(v2.Y + q2 * hy);
+            correctBoth(v1, v2, it, s / d, f, dx * 0.5f, dy * 0.5f);
         }
         return;
     }
@@ -289,15 +293,9 @@ inline void solveFlat(const FlatConstraint& it, const FlatExtra& ex, double f)
         const float hx = dx * 0.5f;
         const float hy = dy * 0.5f;
         switch (ex.branch) {
-        case Branch::Both: {
-            const double q1 = r * it.k2 * f;
-            v1.X = static_cast<float>(v1.X - q1 * hx);
-            v1.Y = static_cast<float>(v1.Y - q1 * hy);
-            const double q2 = r * it.k1 * f;
-            v2.X = static_cast<float>(v2.X + q2 * hx);
-            v2.Y = static_cast<float>(v2.Y + q2 * hy);
+        case Branch::Both:
+            correctBoth(v1, v2, it, r, f, hx, hy);
             break;
-        }
         case Branch::SecondOnly: {
             const double q = r * f;
             v2.X = static_cast<float>(v2.X + q * hx);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include <kelvara/detail/validate.hpp>
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/headless.hpp>
@@ -28,6 +31,12 @@ struct VerletArgs {
     float flflexi = 0.0f;
     int flid = 0;
 };
+
+/// A drawing call as the headless layer records it, for comparing with its calls().
+inline platform::DrawCall call(platform::DrawCall::Kind kind, std::vector<float> args, const Image* image = nullptr)
+{
+    return platform::DrawCall{kind, std::move(args), {}, image};
+}
 
 class KelvaraTest : public ::testing::Test {
 protected:
