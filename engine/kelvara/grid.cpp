@@ -5,6 +5,8 @@
 #include <kelvara/detail/gridpairs.hpp>
 #include <kelvara/verlets.hpp>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace kelvara {
@@ -22,11 +24,222 @@ std::size_t cellCount(const World& w)
     return static_cast<std::size_t>(w.gridcolumns) * static_cast<std::size_t>(w.gridrows);
 }
 
+// column = trunc((X - boundleft) / gridsize), row likewise, in float arithmetic; only the
+// quotient is truncated (toward zero), so a particle less than one cell left of boundleft
+// still lands in column 0. Particles outside the grid take part in no grid test this step.
+class CellMapping {
+public:
+    explicit CellMapping(const World& w)
+        : left_(static_cast<float>(w.boundleft)), top_(static_cast<float>(w.boundtop)),
+          size_(static_cast<float>(w.gridsize)), columns_(w.gridcolumns),
+          columnLimit_(static_cast<float>(w.gridcolumns)), rowLimit_(static_cast<float>(w.gridrows))
+    {
+    }
+
+    /// The cell number of v's position, or -1 outside the grid.
+    int cellOf(const Verlet& v) const
+    {
+        const float cx = (v.X - left_) / size_;
+        const float cy = (v.Y - top_) / size_;
+        // trunc(q) > -1 exactly when q > -1, and trunc(q) < n exactly when q < n; testing the
+        // quotient first also keeps far-off or NaN positions away from the int conversion
+        if (cx > -1.0f && cy > -1.0f && cx < columnLimit_ && cy < rowLimit_) {
+            return static_cast<int>(cx) + static_cast<int>(cy) * columns_;
+        }
+        return -1;
+    }
+
+private:
+    float left_;
+    float top_;
+    float size_;
+    int columns_;
+    float columnLimit_;
+    float rowLimit_;
+};
+
 // the per-step pair response: CollideVerlets with its cheap rejections inlined, no indirection
 struct CollidePair {
     World& w;
     void operator()(Verlet& p, Verlet& q) const { detail::collideVerlets(w, p, q); }
 };
+}  // namespace
+
+// ==== The per-step pass through Grid::Update: flat arrays ====
+//
+// Grid::Update sorts and collides in one go, so between the two nothing can move a particle or
+// put it in a second cell. It therefore also lays the cells' particles out in one array in
+// cell order (the same order as each cell's VIG), with a compact copy of what the pair
+// rejections read: position, radius and ID. Most offered pairs are rejected from that copy
+// without touching the particle records; the rest take exactly the tests of the plain pass
+// on the records, in the same order, so every result is the same.
+//
+// What a pair can change in the copy: the coincidence nudge moves the first particle, and a
+// fluid reaction can give either particle a new radius or ID. Both entries are refreshed after
+// every pair that reaches the records.
+
+namespace {
+
+struct CellEntry {
+    float x;
+    float y;
+    float siz;  // NaN for a fluid particle: it may bond at any distance, so it is never rejected on it
+    int id;
+};
+
+struct FlatGrid {
+    std::vector<int> cellOf;        // per registry slot: its cell, or -1 when outside the grid
+    std::vector<CellEntry> staged;  // per registry slot, filled while sorting
+    std::vector<int> start;         // per cell: first index in cell order; start[cells] = total
+    std::vector<Verlet*> order;     // the particles in cell order
+    std::vector<CellEntry> entries; // their copies, same index
+};
+
+thread_local FlatGrid tFlat;
+
+CellEntry entryOf(const Verlet& v)
+{
+    const float siz = v.fluid != 0 ? std::numeric_limits<float>::quiet_NaN() : v.Siz;
+    return CellEntry{v.X, v.Y, siz, v.ID};
+}
+
+// Sort, and the flat layout beside it: a counting sort, stable in registry order.
+void sortFlat(World& w, FlatGrid& fg)
+{
+    const std::size_t cells = cellCount(w);
+    fg.start.assign(cells + 1, 0);
+    const int count = w.verletcount;
+    fg.cellOf.resize(static_cast<std::size_t>(count));
+    fg.staged.resize(static_cast<std::size_t>(count));
+    if (cells == 0) {
+        fg.order.clear();
+        fg.entries.clear();
+        return;
+    }
+    const CellMapping map(w);
+    Grid* const cellArray = w.gridcells;
+    const Ref<Verlet>* slots = w.verlets.data();
+    int placed = 0;
+    for (int i = 0; i < count; ++i) {
+        Verlet& v = *slots[i];
+        const int cell = map.cellOf(v);
+        fg.cellOf[static_cast<std::size_t>(i)] = cell;
+        if (cell >= 0) {
+            cellArray[cell].add(v);
+            fg.staged[static_cast<std::size_t>(i)] = entryOf(v);
+            ++fg.start[static_cast<std::size_t>(cell) + 1];
+            ++placed;
+        }
+    }
+    for (std::size_t c = 1; c <= cells; ++c) {
+        fg.start[c] += fg.start[c - 1];
+    }
+    fg.order.resize(static_cast<std::size_t>(placed));
+    fg.entries.resize(static_cast<std::size_t>(placed));
+    // fill: start[c] runs ahead as cell c fills, ending where cell c + 1 begins ...
+    for (int i = 0; i < count; ++i) {
+        const int cell = fg.cellOf[static_cast<std::size_t>(i)];
+        if (cell >= 0) {
+            const int at = fg.start[static_cast<std::size_t>(cell)]++;
+            fg.order[static_cast<std::size_t>(at)] = slots[i].get();
+            fg.entries[static_cast<std::size_t>(at)] = fg.staged[static_cast<std::size_t>(i)];
+        }
+    }
+    // ... so shifting by one restores the starts
+    for (std::size_t c = cells; c > 0; --c) {
+        fg.start[c] = fg.start[c - 1];
+    }
+    fg.start[0] = 0;
+}
+
+// collideCells on the flat arrays, with the same pairs in the same order.
+class FlatPairs {
+public:
+    FlatPairs(World& w, FlatGrid& fg)
+        : w_(w), start_(fg.start.data()), order_(fg.order.data()), entries_(fg.entries.data()),
+          reach_(static_cast<float>(w.maxsize)), sameIdRejects_(w.idalls.empty()),
+          distanceRejects_(w.flreactions.empty())
+    {
+    }
+
+    void operator()(int a, int b)
+    {
+        const int beginA = start_[a];
+        const int endA = start_[a + 1];
+        const int beginB = start_[b];
+        const int endB = start_[b + 1];
+        if (beginA == endA || beginB == endB) {
+            return;
+        }
+        const bool sameCell = a == b;
+        for (int i = beginA; i < endA; ++i) {
+            Verlet& p = *order_[i];
+            if (sameCell) {
+                p.done = 1;
+            }
+            if (p.ghost != 0 || p.deleted != 0) {
+                continue;
+            }
+            const bool pActive = p.active == 1;
+            // the earlier particles of its own cell have had their turn (done): start after p
+            for (int j = sameCell ? i + 1 : beginB; j < endB; ++j) {
+                if (rejected(entries_[i], entries_[j])) {
+                    continue;
+                }
+                Verlet& q = *order_[j];
+                if (&p == &q || (sameCell && q.done != 0)) {
+                    continue;
+                }
+                if ((!pActive && q.active != 1) || q.deleted != 0) {
+                    continue;
+                }
+                detail::collideVerlets(w_, p, q);
+                entries_[i] = entryOf(p);
+                entries_[j] = entryOf(q);
+                reach_ = static_cast<float>(w_.maxsize);
+            }
+        }
+    }
+
+private:
+    // True for a pair that the plain pass would certainly leave untouched. Every test of the
+    // plain pass is a pure read except the coincidence nudge, so their order does not matter
+    // as long as coinciding centres always go on to the records.
+    bool rejected(const CellEntry& e, const CellEntry& f) const
+    {
+        const float dx = e.x - f.x;
+        const float dy = e.y - f.y;
+        if (dx == 0.0f && dy == 0.0f) {
+            return false;
+        }
+        if (!(std::fabs(dx) < reach_ && std::fabs(dy) < reach_)) {
+            return true;
+        }
+        if (sameIdRejects_ && e.id == f.id) {
+            return true;
+        }
+        // Without reactions, two non-fluid particles only meet through the solid response,
+        // when float(sqrt(d2)) < Siz + Siz. Rounding is monotonic and the radius sum is a
+        // float, so d2 >= sum^2 (exact in double) means no response.
+        if (distanceRejects_) {
+            const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+            const double sum = e.siz + f.siz;  // a float sum, as the response adds them
+            if (d2 >= sum * sum) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    World& w_;
+    const int* start_;
+    Verlet* const* order_;
+    CellEntry* entries_;
+    float reach_;  // the maxsize box: a contact is possible only inside it
+    bool sameIdRejects_;
+    bool distanceRejects_;
+};
+
 }  // namespace
 
 // ==== Queries ====
@@ -99,11 +312,16 @@ int Grid::Clear()
     return 0;
 }
 
+// Clear, Sort and Collisions in one go, on flat arrays beside the cells (below).
 int Grid::Update()
 {
     Clear();
-    Sort();
-    Collisions();
+    World& w = world();
+    FlatGrid& fg = tFlat;
+    sortFlat(w, fg);
+    const int* const start = fg.start.data();
+    detail::forEachCellPair(
+        w.gridcolumns, w.gridrows, [start](int c) { return start[c] == start[c + 1]; }, FlatPairs(w, fg));
     return 0;
 }
 
@@ -122,34 +340,21 @@ int Grid::CollideGrid(Grid& a, Grid& b)
     return 0;
 }
 
-// column = trunc((X - boundleft) / gridsize), row likewise, in float arithmetic; only the
-// quotient is truncated (toward zero), so a particle less than one cell left of boundleft
-// still lands in column 0. Particles outside the grid take part in no grid test this step.
+// Each particle, in registry order, goes to the cell its position falls in (CellMapping).
 int Grid::Sort()
 {
     World& w = world();
-    const float left = static_cast<float>(w.boundleft);
-    const float top = static_cast<float>(w.boundtop);
-    const float size = static_cast<float>(w.gridsize);
-    const int columns = w.gridcolumns;
-    const int rows = w.gridrows;
-    if (columns <= 0 || rows <= 0) {
+    if (cellCount(w) == 0) {
         return 0;  // no cells laid (never activated, or reversed bounds)
     }
-    const float columnLimit = static_cast<float>(columns);
-    const float rowLimit = static_cast<float>(rows);
+    const CellMapping map(w);
     Grid* const cellArray = w.gridcells;
     const int count = w.verletcount;
     for (int i = 0; i < count; ++i) {
         Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
-        const float cx = (v.X - left) / size;
-        const float cy = (v.Y - top) / size;
-        // trunc(q) > -1 exactly when q > -1, and trunc(q) < n exactly when q < n; testing the
-        // quotient first also keeps far-off or NaN positions away from the int conversion
-        if (cx > -1.0f && cy > -1.0f && cx < columnLimit && cy < rowLimit) {
-            const int column = static_cast<int>(cx);
-            const int row = static_cast<int>(cy);
-            cellArray[column + row * columns].add(v);
+        const int cell = map.cellOf(v);
+        if (cell >= 0) {
+            cellArray[cell].add(v);
         }
     }
     return 0;

@@ -57,41 +57,49 @@ inline void collideCells(Grid& a, Grid& b, PairFn&& pair)
 // columns from the left, plus the other diagonal (D, R), which is offered during the turn of
 // the cell even when it is empty. Every pair of touching cells is thereby offered once, and
 // always before the second cell has had its own turn.
-template <class PairFn>
-inline void forEachGridPair(World& w, PairFn&& pair)
+//
+// Cells are numbered x + y * columns; `cellPair(a, b)` is called for each pair of cell numbers
+// in that order, `isEmpty(c)` tells whether cell c holds no particle.
+template <class IsEmpty, class CellPairFn>
+inline void forEachCellPair(int columns, int rows, IsEmpty&& isEmpty, CellPairFn&& cellPair)
 {
-    const int columns = w.gridcolumns;
-    const int rows = w.gridrows;
     if (columns <= 0 || rows <= 0) {
         return;  // no cells laid (never activated, or reversed bounds)
     }
-    Grid* const cells = w.gridcells;
     for (int y = 0; y < rows; ++y) {
         const bool hasDown = y < rows - 1;
-        Grid* const row = cells + static_cast<std::ptrdiff_t>(y) * columns;
-        Grid* const rowBelow = row + columns;  // only touched when hasDown
+        const int row = y * columns;
+        const int rowBelow = row + columns;  // only used when hasDown
         for (int x = 0; x < columns; ++x) {
             const bool hasRight = x < columns - 1;
-            Grid& g = row[x];
-            if (g.VIGcount != 0) {
-                collideCells(g, g, pair);
+            const int g = row + x;
+            if (!isEmpty(g)) {
+                cellPair(g, g);
                 if (hasRight) {
-                    Grid& right = row[x + 1];
-                    collideCells(g, right, pair);
+                    cellPair(g, g + 1);
                     if (hasDown) {
-                        Grid& down = rowBelow[x];
-                        collideCells(g, down, pair);
-                        collideCells(down, right, pair);
-                        collideCells(g, rowBelow[x + 1], pair);
+                        cellPair(g, rowBelow + x);
+                        cellPair(rowBelow + x, g + 1);
+                        cellPair(g, rowBelow + x + 1);
                     }
                 } else if (hasDown) {
-                    collideCells(g, rowBelow[x], pair);
+                    cellPair(g, rowBelow + x);
                 }
             } else if (hasRight && hasDown) {
-                collideCells(rowBelow[x], row[x + 1], pair);
+                cellPair(rowBelow + x, g + 1);
             }
         }
     }
+}
+
+// The pairs of the whole grid, as its cells' VIG arrays hold them.
+template <class PairFn>
+inline void forEachGridPair(World& w, PairFn&& pair)
+{
+    Grid* const cells = w.gridcells;
+    forEachCellPair(
+        w.gridcolumns, w.gridrows, [cells](int c) { return cells[c].VIGcount == 0; },
+        [cells, &pair](int a, int b) { collideCells(cells[a], cells[b], pair); });
 }
 
 }  // namespace kelvara::detail
