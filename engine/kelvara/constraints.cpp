@@ -224,13 +224,20 @@ enum class Branch : std::uint8_t {
     Divided,     // any other Elasticity: each simulated end, the correction divided by it
 };
 
-// What every pass reads, 40 bytes (the demo's passes read nothing else) ...
+// The particles' positions during a run: copied from the records when the run starts and
+// back when it ends, so the passes read and write one small array instead of the records.
+struct Position {
+    float x;
+    float y;
+};
+
+// What every pass reads, 20 bytes (the demo's passes read nothing else) ...
 struct FlatConstraint {
-    Verlet* v1;
-    Verlet* v2;
-    double length;  // static_cast<double>(Length)
-    double k1;      // 2 m1 / (m1 + m2) in float, as solveInOrder rounds it
-    double k2;
+    int i1;        // v1's and v2's registry slots, which index the positions
+    int i2;
+    float length;  // widened to double where used, as solveInOrder does
+    float k1;      // 2 m1 / (m1 + m2), in float as solveInOrder rounds it
+    float k2;
 };
 // ... and what only constraints off the plain path need, kept apart so the passes stream less.
 struct FlatExtra {
@@ -244,6 +251,7 @@ struct FlatExtra {
 
 // Reused from run to run: no allocation once grown.
 struct SolverScratch {
+    std::vector<Position> positions;  // per particle slot; only the slots some constraint uses are kept
     std::vector<FlatConstraint> items;
     std::vector<FlatExtra> extras;  // same index as items
     std::vector<int> firstUse;  // per particle slot: first and last constraint using it, or -1
@@ -257,28 +265,27 @@ constexpr int kStreams = 4;
 constexpr int kMinStreamed = 64;  // fewer constraints: one stream
 
 // Elasticity 1 with both ends simulated: v1 -= r k2 f h, v2 += r k1 f h.
-template <class Flat>
-inline void correctBoth(Verlet& v1, Verlet& v2, const Flat& it, double r, double f, float hx, float hy)
+inline void correctBoth(Position& v1, Position& v2, const FlatConstraint& it, double r, double f, float hx, float hy)
 {
-    const double q1 = r * it.k2 * f;
-    v1.X = static_cast<float>(v1.X - q1 * hx);
-    v1.Y = static_cast<float>(v1.Y - q1 * hy);
-    const double q2 = r * it.k1 * f;
-    v2.X = static_cast<float>(v2.X + q2 * hx);
-    v2.Y = static_cast<float>(v2.Y + q2 * hy);
+    const double q1 = r * static_cast<double>(it.k2) * f;
+    v1.x = static_cast<float>(v1.x - q1 * hx);
+    v1.y = static_cast<float>(v1.y - q1 * hy);
+    const double q2 = r * static_cast<double>(it.k1) * f;
+    v2.x = static_cast<float>(v2.x + q2 * hx);
+    v2.y = static_cast<float>(v2.y + q2 * hy);
 }
 
 // kPlain: every constraint of the run is stiff (Elasticity 1) between two simulated particles
 // and unbreakable, as in the demo's boxes, so the branches are left out.
 template <bool kPlain>
-inline void solveFlat(const FlatConstraint& it, const FlatExtra& ex, double f)
+inline void solveFlat(Position* pos, const FlatConstraint& it, const FlatExtra& ex, double f)
 {
-    Verlet& v1 = *it.v1;
-    Verlet& v2 = *it.v2;
-    const float dx = v1.X - v2.X;
-    const float dy = v1.Y - v2.Y;
+    Position& v1 = pos[it.i1];
+    Position& v2 = pos[it.i2];
+    const float dx = v1.x - v2.x;
+    const float dy = v1.y - v2.y;
     const double d = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
-    const double s = d == 0.0 ? 0.0 : d - it.length;
+    const double s = d == 0.0 ? 0.0 : d - static_cast<double>(it.length);
     if constexpr (kPlain) {
         if (d != 0.0) {
             correctBoth(v1, v2, it, s / d, f, dx * 0.5f, dy * 0.5f);
@@ -298,26 +305,26 @@ inline void solveFlat(const FlatConstraint& it, const FlatExtra& ex, double f)
             break;
         case Branch::SecondOnly: {
             const double q = r * f;
-            v2.X = static_cast<float>(v2.X + q * hx);
-            v2.Y = static_cast<float>(v2.Y + q * hy);
+            v2.x = static_cast<float>(v2.x + q * hx);
+            v2.y = static_cast<float>(v2.y + q * hy);
             break;
         }
         case Branch::FirstOnly: {
             const double q = r * f;
-            v1.X = static_cast<float>(v1.X - q * hx);
-            v1.Y = static_cast<float>(v1.Y - q * hy);
+            v1.x = static_cast<float>(v1.x - q * hx);
+            v1.y = static_cast<float>(v1.y - q * hy);
             break;
         }
         case Branch::Divided:
             if (ex.firstActive) {
-                const double q1 = r * it.k2 / ex.elasticity;
-                v1.X = static_cast<float>(v1.X - q1 * hx);
-                v1.Y = static_cast<float>(v1.Y - q1 * hy);
+                const double q1 = r * static_cast<double>(it.k2) / ex.elasticity;
+                v1.x = static_cast<float>(v1.x - q1 * hx);
+                v1.y = static_cast<float>(v1.y - q1 * hy);
             }
             if (ex.secondActive) {
-                const double q2 = r * it.k1 / ex.elasticity;
-                v2.X = static_cast<float>(v2.X + q2 * hx);
-                v2.Y = static_cast<float>(v2.Y + q2 * hy);
+                const double q2 = r * static_cast<double>(it.k1) / ex.elasticity;
+                v2.x = static_cast<float>(v2.x + q2 * hx);
+                v2.y = static_cast<float>(v2.y + q2 * hy);
             }
             break;
         case Branch::None:
@@ -341,6 +348,7 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
     if (sc.firstUse.size() < static_cast<std::size_t>(particles)) {
         sc.firstUse.resize(static_cast<std::size_t>(particles));
         sc.lastUse.resize(static_cast<std::size_t>(particles));
+        sc.positions.resize(static_cast<std::size_t>(particles));
     }
     std::fill_n(sc.firstUse.begin(), particles, -1);
     const Ref<Constraint>* slots = w.constraints.data();
@@ -360,29 +368,30 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
             int& first = sc.firstUse[static_cast<std::size_t>(slot)];
             if (first < 0) {
                 first = i;
+                sc.positions[static_cast<std::size_t>(slot)] = Position{v->X, v->Y};
             }
             sc.lastUse[static_cast<std::size_t>(slot)] = i;
         }
         FlatConstraint& it = sc.items[static_cast<std::size_t>(i)];
         FlatExtra& ex = sc.extras[static_cast<std::size_t>(i)];
-        it.v1 = &v1;
-        it.v2 = &v2;
+        it.i1 = v1.index;
+        it.i2 = v2.index;
         ex.c = &c;
-        it.length = static_cast<double>(c.Length);
+        it.length = c.Length;
         ex.breakpoint = c.breakpoint;
         if (c.breakpoint > 0.0f || c.setremove != 0) {
             mayBreak = true;
         }
         ex.branch = Branch::None;
-        it.k1 = 0.0;
-        it.k2 = 0.0;
+        it.k1 = 0.0f;
+        it.k2 = 0.0f;
         ex.elasticity = static_cast<double>(c.Elasticity);
         ex.firstActive = v1.active == 1;
         ex.secondActive = v2.active == 1;
         const float massSum = v1.mass + v2.mass;
         if (massSum != 0.0f) {
-            it.k1 = static_cast<double>(2.0f * v1.mass / massSum);
-            it.k2 = static_cast<double>(2.0f * v2.mass / massSum);
+            it.k1 = 2.0f * v1.mass / massSum;
+            it.k2 = 2.0f * v2.mass / massSum;
             const float elasticity = c.Elasticity;
             if (elasticity == 1.0f) {
                 if (v1.active == 1 && v2.active == 1) {
@@ -403,6 +412,21 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
         }
     }
     return true;
+}
+
+// The run's results back into the records of the particles that some constraint moves.
+void storePositions(const World& w, const SolverScratch& sc)
+{
+    const int particles = w.verletcount;
+    const Ref<Verlet>* slots = w.verlets.data();
+    for (int p = 0; p < particles; ++p) {
+        if (sc.firstUse[static_cast<std::size_t>(p)] >= 0) {
+            Verlet& v = *slots[p];
+            const Position& at = sc.positions[static_cast<std::size_t>(p)];
+            v.X = at.x;
+            v.Y = at.y;
+        }
+    }
 }
 
 using Cuts = std::array<int, kStreams + 1>;
@@ -461,48 +485,45 @@ inline Double2 sqrt2(Double2 v)
 #endif
 }
 
-inline void solvePlainPair(const FlatConstraint& a, const FlatConstraint& b, double f)
+inline void solvePlainPair(Position* pos, const FlatConstraint& a, const FlatConstraint& b, double f)
 {
-    Verlet& a1 = *a.v1;
-    Verlet& a2 = *a.v2;
-    Verlet& b1 = *b.v1;
-    Verlet& b2 = *b.v2;
-    const float adx = a1.X - a2.X;
-    const float ady = a1.Y - a2.Y;
-    const float bdx = b1.X - b2.X;
-    const float bdy = b1.Y - b2.Y;
+    Position& a1 = pos[a.i1];
+    Position& a2 = pos[a.i2];
+    Position& b1 = pos[b.i1];
+    Position& b2 = pos[b.i2];
+    const float adx = a1.x - a2.x;
+    const float ady = a1.y - a2.y;
+    const float bdx = b1.x - b2.x;
+    const float bdy = b1.y - b2.y;
     const Double2 dx = {static_cast<double>(adx), static_cast<double>(bdx)};
     const Double2 dy = {static_cast<double>(ady), static_cast<double>(bdy)};
     const Double2 d = sqrt2(dx * dx + dy * dy);
-    const Double2 length = {a.length, b.length};
+    const Double2 length = {static_cast<double>(a.length), static_cast<double>(b.length)};
     const Double2 r = (d - length) / d;  // a lane with d == 0 is not stored
-    const Double2 k1 = {a.k1, b.k1};
-    const Double2 k2 = {a.k2, b.k2};
+    const Double2 k1 = {static_cast<double>(a.k1), static_cast<double>(b.k1)};
+    const Double2 k2 = {static_cast<double>(a.k2), static_cast<double>(b.k2)};
     const Double2 q1 = r * k2 * f;
     const Double2 q2 = r * k1 * f;
     const Double2 hx = {static_cast<double>(adx * 0.5f), static_cast<double>(bdx * 0.5f)};
     const Double2 hy = {static_cast<double>(ady * 0.5f), static_cast<double>(bdy * 0.5f)};
-    const Double2 x1 = Double2{static_cast<double>(a1.X), static_cast<double>(b1.X)} - q1 * hx;
-    const Double2 y1 = Double2{static_cast<double>(a1.Y), static_cast<double>(b1.Y)} - q1 * hy;
-    const Double2 x2 = Double2{static_cast<double>(a2.X), static_cast<double>(b2.X)} + q2 * hx;
-    const Double2 y2 = Double2{static_cast<double>(a2.Y), static_cast<double>(b2.Y)} + q2 * hy;
+    const Double2 x1 = Double2{static_cast<double>(a1.x), static_cast<double>(b1.x)} - q1 * hx;
+    const Double2 y1 = Double2{static_cast<double>(a1.y), static_cast<double>(b1.y)} - q1 * hy;
+    const Double2 x2 = Double2{static_cast<double>(a2.x), static_cast<double>(b2.x)} + q2 * hx;
+    const Double2 y2 = Double2{static_cast<double>(a2.y), static_cast<double>(b2.y)} + q2 * hy;
     if (d[0] != 0.0) {
-        a1.X = static_cast<float>(x1[0]);
-        a1.Y = static_cast<float>(y1[0]);
-        a2.X = static_cast<float>(x2[0]);
-        a2.Y = static_cast<float>(y2[0]);
+        a1 = Position{static_cast<float>(x1[0]), static_cast<float>(y1[0])};
+        a2 = Position{static_cast<float>(x2[0]), static_cast<float>(y2[0])};
     }
     if (d[1] != 0.0) {
-        b1.X = static_cast<float>(x1[1]);
-        b1.Y = static_cast<float>(y1[1]);
-        b2.X = static_cast<float>(x2[1]);
-        b2.Y = static_cast<float>(y2[1]);
+        b1 = Position{static_cast<float>(x1[1]), static_cast<float>(y1[1])};
+        b2 = Position{static_cast<float>(x2[1]), static_cast<float>(y2[1])};
     }
 }
 
 template <bool kPlain>
-void solvePass(const SolverScratch& sc, const Cuts& cuts, int streams, double f)
+void solvePass(SolverScratch& sc, const Cuts& cuts, int streams, double f)
 {
+    Position* const pos = sc.positions.data();
     const FlatConstraint* items = sc.items.data();
     const FlatExtra* extras = sc.extras.data();
     if (streams == kStreams) {
@@ -513,27 +534,27 @@ void solvePass(const SolverScratch& sc, const Cuts& cuts, int streams, double f)
         if constexpr (kPlain && kStreams % 2 == 0) {
             for (int i = 0; i < shortest; ++i) {
                 for (std::size_t k = 0; k < kStreams; k += 2) {
-                    solvePlainPair(items[cuts[k] + i], items[cuts[k + 1] + i], f);
+                    solvePlainPair(pos, items[cuts[k] + i], items[cuts[k + 1] + i], f);
                 }
             }
         } else {
             for (int i = 0; i < shortest; ++i) {
                 for (std::size_t k = 0; k < kStreams; ++k) {
-                    solveFlat<kPlain>(items[cuts[k] + i], extras[cuts[k] + i], f);
+                    solveFlat<kPlain>(pos, items[cuts[k] + i], extras[cuts[k] + i], f);
                 }
             }
         }
         // the rest of each stream; the streams share no particle, so their order is free
         for (std::size_t k = 0; k < kStreams; ++k) {
             for (int i = cuts[k] + shortest; i < cuts[k + 1]; ++i) {
-                solveFlat<kPlain>(items[i], extras[i], f);
+                solveFlat<kPlain>(pos, items[i], extras[i], f);
             }
         }
         return;
     }
     const int count = cuts[static_cast<std::size_t>(streams)];
     for (int i = 0; i < count; ++i) {
-        solveFlat<kPlain>(items[i], extras[i], f);
+        solveFlat<kPlain>(pos, items[i], extras[i], f);
     }
 }
 
@@ -563,6 +584,7 @@ int UpdateConstraints()
             solvePass<false>(sc, cuts, streams, f);
         }
     }
+    storePositions(w, sc);
     if (!mayBreak) {
         return 0;  // nothing can have broken (a walk over every constraint saved: 6% of the solver)
     }
