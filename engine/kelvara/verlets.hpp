@@ -141,9 +141,13 @@ int collideVerletsNear(World& w, Verlet& a, Verlet& b, float dx, float dy, const
 /// The cheap rejections come first and are inlined: most pairs end at the turn mark, the
 /// ghost flag or the maxsize box.
 inline int collideVerlets(World& w, Verlet& a, Verlet& b, const Ref<Verlet>* aRef = nullptr,
-                          const Ref<Verlet>* bRef = nullptr)
+                          const Ref<Verlet>* bRef = nullptr);
+
+/// collideVerlets for a pass that keeps the turn marks itself and has found b unmarked.
+inline int collideVerletsUnmarked(World& w, Verlet& a, Verlet& b, const Ref<Verlet>* aRef = nullptr,
+                                  const Ref<Verlet>* bRef = nullptr)
 {
-    if (b.done != 0 || b.ghost != 0) {  // b has had its turn, or b stays out of collisions
+    if (b.ghost != 0) {  // b stays out of collisions
         return 0;
     }
     float dx = a.X - b.X;
@@ -167,6 +171,14 @@ inline int collideVerlets(World& w, Verlet& a, Verlet& b, const Ref<Verlet>* aRe
         return 0;
     }
     return collideVerletsNear(w, a, b, dx, dy, aRef, bRef);
+}
+
+inline int collideVerlets(World& w, Verlet& a, Verlet& b, const Ref<Verlet>* aRef, const Ref<Verlet>* bRef)
+{
+    if (b.done != 0) {  // b has had its turn
+        return 0;
+    }
+    return collideVerletsUnmarked(w, a, b, aRef, bRef);
 }
 
 }  // namespace detail

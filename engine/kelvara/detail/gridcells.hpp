@@ -1,0 +1,68 @@
+// gridcells.hpp: what the grid's own passes share: the cell a position falls in and the
+// growth rule of a cell's particle array.
+#pragma once
+
+#include <cstddef>
+
+#include <kelvara/grid.hpp>
+#include <kelvara/verlets.hpp>
+
+namespace kelvara::detail {
+
+/// Cells laid out by the last Activate. Reversed bounds give no column or no row (the counts
+/// are then 0 or negative), which lays no cell at all.
+inline std::size_t cellCount(const World& w)
+{
+    if (w.gridcolumns <= 0 || w.gridrows <= 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(w.gridcolumns) * static_cast<std::size_t>(w.gridrows);
+}
+
+/// column = trunc((X - boundleft) / gridsize), row likewise, in float arithmetic; only the
+/// quotient is truncated (toward zero), so a particle less than one cell left of boundleft
+/// still lands in column 0. Particles outside the grid take part in no grid test this step.
+class CellMapping {
+public:
+    explicit CellMapping(const World& w)
+        : left_(static_cast<float>(w.boundleft)), top_(static_cast<float>(w.boundtop)),
+          size_(static_cast<float>(w.gridsize)), columns_(w.gridcolumns),
+          columnLimit_(static_cast<float>(w.gridcolumns)), rowLimit_(static_cast<float>(w.gridrows))
+    {
+    }
+
+    /// The cell number (x + y * columns) of v's position, or -1 outside the grid.
+    int cellOf(const Verlet& v) const
+    {
+        const float cx = (v.X - left_) / size_;
+        const float cy = (v.Y - top_) / size_;
+        // trunc(q) > -1 exactly when q > -1, and trunc(q) < n exactly when q < n; testing the
+        // quotient first also keeps far-off or NaN positions away from the int conversion
+        if (cx > -1.0f && cy > -1.0f && cx < columnLimit_ && cy < rowLimit_) {
+            return static_cast<int>(cx) + static_cast<int>(cy) * columns_;
+        }
+        return -1;
+    }
+
+private:
+    float left_;
+    float top_;
+    float size_;
+    int columns_;
+    float columnLimit_;
+    float rowLimit_;
+};
+
+/// Appends v to the cell's VIG. The array keeps at least two free slots: 20 grows to 40 when
+/// the 19th particle arrives.
+inline void appendToCell(Grid& cell, Verlet* v)
+{
+    constexpr std::size_t kCellGrowBy = 20;
+    cell.VIG[static_cast<std::size_t>(cell.VIGcount)] = v;
+    cell.VIGcount += 1;
+    if (cell.VIGcount > static_cast<int>(cell.VIG.size()) - 2) {
+        cell.VIG.resize(cell.VIG.size() + kCellGrowBy);
+    }
+}
+
+}  // namespace kelvara::detail

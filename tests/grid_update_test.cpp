@@ -1,0 +1,195 @@
+// grid_update_test.cpp: Grid::Update, which rejects most pairs from a compact copy of the
+// particles, must leave every particle, cell and link exactly as the plain pass does (Clear,
+// Sort, Collisions on the cells' own arrays), bit for bit, also when a pair changes the copy:
+// coinciding centres are nudged, reactions change IDs and radii and remove particles.
+#include <bit>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kelvara_test.hpp"
+
+namespace kelvara::testing {
+namespace {
+
+struct SceneCase {
+    const char* name;
+    unsigned seed;
+    int particles;
+    int span;         // particles land in a square of this side, a little beyond the bounds
+    int ids;          // IDs drawn from 0 .. ids - 1: few IDs make many same-ID pairs
+    int stacks;       // groups of four particles at the very same point
+    float fluidShare; // share of fluid particles
+    bool reactions;
+    bool idRules;     // an IDALL and an exclusion
+};
+
+constexpr SceneCase kScenes[] = {
+    {"SolidCloud", 11, 900, 120, 6, 0, 0.0f, false, false},
+    {"CoincidingStacks", 12, 500, 90, 3, 40, 0.0f, false, false},
+    {"FluidAndSolid", 13, 700, 100, 4, 10, 0.3f, false, false},
+    {"Reactions", 14, 700, 100, 4, 10, 0.3f, true, false},
+    {"IdRules", 15, 800, 110, 5, 10, 0.1f, false, true},
+};
+
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
+
+// One world holding the scene; both passes start from identical copies.
+struct SceneWorld {
+    World world;
+    std::vector<Ref<Verlet>> created;  // in creation order, removed ones too
+
+    explicit SceneWorld(const SceneCase& c)
+    {
+        const WorldScope scope(world);
+        SetBounds(0, 0, c.span, c.span);
+        Grid::Activate(8);
+        std::mt19937 rng(c.seed);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        auto make = [&](float x, float y) {
+            const bool fluid = unit(rng) < c.fluidShare;
+            auto v = Verlet::Create(x, y, 1.0f + 2.5f * unit(rng), 0.5f + unit(rng), static_cast<int>(rng() % c.ids), 1,
+                                    unit(rng) - 0.5f, unit(rng) - 0.5f, 0.2f * unit(rng), fluid ? 1 : 0, 5.0f, 3.0f,
+                                    0.5f, 0.4f, static_cast<int>(rng() % 3));
+            const float flag = unit(rng);
+            if (flag < 0.08f) {
+                v->deactivate();
+            } else if (flag < 0.12f) {
+                v->active = 2;
+            } else if (flag < 0.18f) {
+                v->setghost();
+            }
+            created.push_back(v);
+        };
+        const float from = -6.0f;
+        const float size = static_cast<float>(c.span) + 12.0f;
+        for (int i = 0; i < c.particles; ++i) {
+            make(from + unit(rng) * size, from + unit(rng) * size);
+        }
+        for (int s = 0; s < c.stacks; ++s) {
+            const float x = unit(rng) * static_cast<float>(c.span);
+            const float y = unit(rng) * static_cast<float>(c.span);
+            for (int k = 0; k < 4; ++k) {
+                make(x, y);
+            }
+        }
+        w().maxsize = 8;
+        FLProperty::Create(1, 2, 6.0f, 4.0f, 0.3f, 0.2f);
+        if (c.reactions) {
+            auto templ = Verlet::Create(-500.0f, -500.0f, 3.5f, 2.0f, 9, 0, 0, 0, 0.1f, 0, 0, 0, 0, 0, 2);
+            created.push_back(templ);
+            FLReaction::Create(0, 1, 0, 0, templ, nullptr);  // the first takes the template's ID and radius
+            FLReaction::Create(2, 2, 0, 1, nullptr, nullptr);  // the second goes
+        }
+        if (c.idRules) {
+            IDALL::Create(1);
+            IDexc::Create(2, 3);
+        }
+    }
+
+    World& w() { return world; }
+};
+
+// Everything a pass can touch, with particles named by creation index.
+struct Snapshot {
+    std::vector<std::uint32_t> bits;
+    std::vector<int> cells;  // per cell: count, then the particles' creation indices
+    int links = 0;
+    int registered = 0;
+
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(SceneWorld& s)
+{
+    Snapshot shot;
+    std::unordered_map<const Verlet*, int> indexOf;
+    for (std::size_t i = 0; i < s.created.size(); ++i) {
+        indexOf[s.created[i].get()] = static_cast<int>(i);
+    }
+    for (const Ref<Verlet>& v : s.created) {
+        for (const float f : {v->X, v->Y, v->OX, v->OY, v->NX, v->NY, v->fricap, v->Siz}) {
+            shot.bits.push_back(std::bit_cast<std::uint32_t>(f));
+        }
+        for (const int i : {v->ID, v->done, v->deleted, v->active, v->ghost, v->fluid, v->index}) {
+            shot.bits.push_back(static_cast<std::uint32_t>(i));
+        }
+        const World& w = s.w();
+        const auto cell = v->GD == nullptr ? -1 : static_cast<int>(v->GD - w.gridcells);
+        shot.bits.push_back(static_cast<std::uint32_t>(cell));
+    }
+    const World& w = s.w();
+    for (int c = 0; c < w.gridcolumns * w.gridrows; ++c) {
+        const Grid& g = w.gridcells[c];
+        shot.cells.push_back(g.VIGcount);
+        shot.cells.push_back(static_cast<int>(g.VIG.size()));
+        for (int k = 0; k < g.VIGcount; ++k) {
+            shot.cells.push_back(indexOf.at(g.VIG[static_cast<std::size_t>(k)]));
+        }
+    }
+    shot.links = w.flconstraintcount;
+    shot.registered = w.verletcount;
+    return shot;
+}
+
+class GridUpdate : public KelvaraTest, public ::testing::WithParamInterface<SceneCase> {};
+
+TEST_P(GridUpdate, MatchesThePlainPassBitForBit)
+{
+    const SceneCase& c = GetParam();
+    SceneWorld flat(c);
+    SceneWorld plain(c);
+    ASSERT_EQ(snapshot(flat), snapshot(plain));
+    int contacts = 0;
+    int links = 0;
+    int nudged = 0;
+    for (int round = 0; round < 25; ++round) {
+        std::vector<float> xBefore;
+        for (const Ref<Verlet>& v : flat.created) {
+            xBefore.push_back(v->X);
+        }
+        {
+            const WorldScope scope(flat.w());
+            Grid::Update();
+        }
+        for (std::size_t i = 0; i < flat.created.size(); ++i) {
+            nudged += flat.created[i]->X != xBefore[i] ? 1 : 0;  // only the coincidence nudge moves X here
+        }
+        {
+            const WorldScope scope(plain.w());
+            Grid::Clear();
+            Grid::Sort();
+            Grid::Collisions();
+        }
+        const Snapshot after = snapshot(flat);
+        ASSERT_EQ(after, snapshot(plain)) << "round " << round;
+        links += after.links;
+        for (const Ref<Verlet>& v : flat.created) {
+            contacts += v->NX != 0.0f || v->NY != 0.0f ? 1 : 0;
+        }
+        // the same world step for both moves the scene on
+        for (SceneWorld* s : {&flat, &plain}) {
+            const WorldScope scope(s->w());
+            UpdateWorld(1);
+            ASSERT_EQ(detail::checkRegistries(s->w()), "");
+        }
+    }
+    EXPECT_GT(contacts, 100) << "the scene should collide enough to mean something";
+    if (c.stacks > 0) {
+        EXPECT_GT(nudged, 0) << "no coinciding centres were nudged";
+    }
+    if (c.fluidShare > 0.0f) {
+        EXPECT_GT(links, 0) << "no fluid link was made";
+    }
+    if (c.reactions) {
+        EXPECT_LT(flat.w().verletcount, static_cast<int>(flat.created.size())) << "no reaction removed a particle";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Scenes, GridUpdate, ::testing::ValuesIn(kScenes),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
+}  // namespace kelvara::testing
