@@ -262,6 +262,7 @@ struct SolverScratch {
 thread_local SolverScratch tScratch;
 
 constexpr int kStreams = 4;
+constexpr int kPrefetchAhead = 16;
 constexpr int kMinStreamed = 64;  // fewer constraints: one stream
 
 // Elasticity 1 with both ends simulated: v1 -= r k2 f h, v2 += r k1 f h.
@@ -354,6 +355,13 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
     const Ref<Constraint>* slots = w.constraints.data();
     const Ref<Verlet>* verletSlots = w.verlets.data();
     for (int i = 0; i < count; ++i) {
+        // the records are read once per step, far ahead of use
+        if (i + kPrefetchAhead < count) {
+            __builtin_prefetch(slots[i + kPrefetchAhead].get());
+            const Constraint& ahead = *slots[i + kPrefetchAhead / 2];
+            __builtin_prefetch(ahead.v1.get());
+            __builtin_prefetch(ahead.v2.get());
+        }
         Constraint& c = *slots[i];
         Verlet& v1 = *c.v1;
         Verlet& v2 = *c.v2;

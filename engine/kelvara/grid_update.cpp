@@ -9,16 +9,16 @@
 // the plain pass (Grid::Collisions) on the records, in the same order, so every result is
 // the same.
 //
-// The turn marks (`done`) are kept in the copy during the walk and written to the records
-// after it, in registry order: nothing else reads them meanwhile. So the walk reads a
-// particle's record only for the pairs that reach the records.
+// The turn marks (`done`) are kept in the copy during the walk: every placed particle has its
+// turn in its own cell, so its record is marked when it is placed, and nothing reads the
+// records' marks during the walk. So the walk reads a particle's record only for the pairs
+// that reach the records.
 //
 // What a pair can change in the copy: the coincidence nudge moves the first particle, and a
 // fluid reaction can give either particle a new radius, ID or flags, or remove it. Both
 // entries are refreshed after every pair that reaches the records.
 #include <kelvara/grid.hpp>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -66,7 +66,7 @@ struct FlatGrid {
     std::vector<float> siz;
     std::vector<std::int32_t> id;
     std::vector<std::uint8_t> state;
-    std::vector<int> cellOf;    // per registry slot: its cell, then its index in cell order, or -1
+    std::vector<int> cellOf;    // per registry slot: its cell, or -1
     std::vector<Entry> staged;  // per registry slot, read while the cells are counted
 
     void store(std::size_t at, const Entry& e)
@@ -93,9 +93,7 @@ void sortFlat(World& w, FlatGrid& fg)
     fg.cellOf.resize(static_cast<std::size_t>(count));
     fg.staged.resize(static_cast<std::size_t>(count));
     int placed = 0;
-    if (cells == 0) {
-        std::fill(fg.cellOf.begin(), fg.cellOf.end(), -1);
-    } else {
+    if (cells != 0) {
         const detail::CellMapping map(w);
         for (int i = 0; i < count; ++i) {
             Verlet& v = *slots[i];
@@ -104,6 +102,7 @@ void sortFlat(World& w, FlatGrid& fg)
             if (cell >= 0) {
                 v.GD = &cellArray[cell];
                 fg.staged[static_cast<std::size_t>(i)] = entryOf(v);
+                v.done = 1;  // its turn will come
                 ++fg.start[static_cast<std::size_t>(cell) + 1];
                 ++placed;
             }
@@ -121,12 +120,11 @@ void sortFlat(World& w, FlatGrid& fg)
     fg.state.resize(total);
     // start[c] runs ahead while cell c fills, ending where cell c + 1 begins ...
     for (int i = 0; i < count && placed != 0; ++i) {
-        int& cell = fg.cellOf[static_cast<std::size_t>(i)];
+        const int cell = fg.cellOf[static_cast<std::size_t>(i)];
         if (cell >= 0) {
             const int at = fg.start[static_cast<std::size_t>(cell)]++;
             fg.order[static_cast<std::size_t>(at)] = slots[i].get();
             fg.store(static_cast<std::size_t>(at), fg.staged[static_cast<std::size_t>(i)]);
-            cell = at;
         }
     }
     // ... so shifting by one restores the starts
@@ -334,13 +332,6 @@ int Grid::Update()
     const int* const start = fg.start.data();
     detail::forEachCellPair(
         w.gridcolumns, w.gridrows, [start](int c) { return start[c] == start[c + 1]; }, FlatPairs(w, fg));
-    // the turn marks into the records, in the registry order of the sort (a reaction may have
-    // reordered the registry since; the removed particles are still alive)
-    for (const int at : fg.cellOf) {
-        if (at >= 0 && (fg.state[static_cast<std::size_t>(at)] & kDone) != 0) {
-            fg.order[static_cast<std::size_t>(at)]->done = 1;
-        }
-    }
     return 0;
 }
 

@@ -22,14 +22,15 @@ struct Verlet {
     float Siz = 0.0f;      ///< radius
     float mass = 0.0f;
     float fricap = 0.0f;   ///< friction factor for the next integration step, which resets it to 1.0
-    float friccr = 0.0f;   ///< friction value: lowers the partner's fricap in a particle contact, its own on a segment
+    int index = 0;         ///< slot in `verlets`; kept current when removal moves the particle
     int active = 1;        ///< 1 simulated, 0 fixed in place
     int ghost = 0;         ///< 1: left out of collisions, still integrated, bounded and constrained
     int done = 0;          ///< 1 once the particle has had its turn as first of a pair this step
     int ID = 0;            ///< collision ID
     int deleted = 0;       ///< 1 once removed from the registry
     int Collided = 0;      ///< 1 when the particle touched a segment this step (a status for the host)
-    // (the 64 bytes above are what the solver and the pair test's rejections read and write)
+    // (the 64 bytes above are what the integration, the solver and the grid read and write)
+    float friccr = 0.0f;   ///< friction value: lowers the partner's fricap in a particle contact, its own on a segment
     int fluid = 0;         ///< non-zero: bonds through fluid links instead of bouncing
     int ppolyseg = 0;      ///< 1 for the end particles of a line segment; never fluid in a contact
     int flid = 0;          ///< fluid ID, selects fluid properties and reactions
@@ -37,7 +38,6 @@ struct Verlet {
     float fllen = 0.0f;    ///< length it contributes to its links
     float flflex = 0.0f;   ///< link stiffness while stretched or at rest
     float flflexi = 0.0f;  ///< link stiffness while compressed
-    int index = 0;         ///< slot in `verlets`; kept current when removal moves the particle
     int ncnt = 0;          ///< zeroed by every integration step; otherwise unused
     float VX = 0.0f;       ///< displacement of the last integration step (informative)
     float VY = 0.0f;

@@ -2,6 +2,7 @@
 // growth rule of a cell's particle array.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 
 #include <kelvara/grid.hpp>
@@ -26,7 +27,11 @@ class CellMapping {
 public:
     explicit CellMapping(const World& w)
         : left_(static_cast<float>(w.boundleft)), top_(static_cast<float>(w.boundtop)),
-          size_(static_cast<float>(w.gridsize)), columns_(w.gridcolumns),
+          size_(static_cast<float>(w.gridsize)), inverse_(1.0f / size_),
+          // dividing by a power of two and multiplying by its inverse (itself a power of two, so
+          // exact) give the same correctly rounded quotient
+          byInverse_(w.gridsize > 0 && std::has_single_bit(static_cast<unsigned>(w.gridsize))),
+          columns_(w.gridcolumns),
           columnLimit_(static_cast<float>(w.gridcolumns)), rowLimit_(static_cast<float>(w.gridrows))
     {
     }
@@ -34,8 +39,8 @@ public:
     /// The cell number (x + y * columns) of v's position, or -1 outside the grid.
     int cellOf(const Verlet& v) const
     {
-        const float cx = (v.X - left_) / size_;
-        const float cy = (v.Y - top_) / size_;
+        const float cx = byInverse_ ? (v.X - left_) * inverse_ : (v.X - left_) / size_;
+        const float cy = byInverse_ ? (v.Y - top_) * inverse_ : (v.Y - top_) / size_;
         // trunc(q) > -1 exactly when q > -1, and trunc(q) < n exactly when q < n; testing the
         // quotient first also keeps far-off or NaN positions away from the int conversion
         if (cx > -1.0f && cy > -1.0f && cx < columnLimit_ && cy < rowLimit_) {
@@ -48,6 +53,8 @@ private:
     float left_;
     float top_;
     float size_;
+    float inverse_;
+    bool byInverse_;
     int columns_;
     float columnLimit_;
     float rowLimit_;
