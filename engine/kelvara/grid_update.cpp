@@ -19,6 +19,7 @@
 // entries are refreshed after every pair that reaches the records.
 #include <kelvara/grid.hpp>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -57,6 +58,12 @@ Entry entryOf(const Verlet& v)
     return Entry{v.X, v.Y, v.fluid != 0 ? std::numeric_limits<float>::quiet_NaN() : v.Siz, v.ID, state};
 }
 
+struct FlatWalkHit {
+    int pair;  // the cell pair's place in the turn: (g, g), (g, R), (g, D), (D, R), (g, DR)
+    int i;     // first and second particle, in cell order
+    int j;
+};
+
 // The particles in cell order and their copies, structure of arrays, reused from step to step.
 struct FlatGrid {
     std::vector<int> start;  // per cell: first index in cell order; start[cells] = total
@@ -68,6 +75,7 @@ struct FlatGrid {
     std::vector<std::uint8_t> state;
     std::vector<int> cellOf;    // per registry slot: its cell, or -1
     std::vector<Entry> staged;  // per registry slot, read while the cells are counted
+    std::vector<FlatWalkHit> hits;  // the walk's scratch
 
     void store(std::size_t at, const Entry& e)
     {
@@ -141,85 +149,190 @@ void sortFlat(World& w, FlatGrid& fg)
     }
 }
 
-// collideCells on the flat arrays: the same pairs reach the records in the same order.
-class FlatPairs {
+// The pair walk on the flat arrays: the same pairs reach the records in the same order as
+// the plain pass (forEachGridPair with collideCells).
+//
+// A cell's turn in the plain pass is up to five cell pairs, in this order: (g, g), (g, R),
+// (g, D), (D, R), (g, DR). Since a rejection has no effect, the turn first scans for the
+// pairs that are not rejected (hits), merging ranges that lie side by side in cell order:
+// g and R are neighbours, and so are D and DR, so each particle of g is scanned against two
+// ranges instead of four cell pairs. The hits are then taken in the plain order: by cell
+// pair, then by first and second particle. Should a hit change the copy (a nudge, a
+// reaction), the hits found ahead of it may be stale: the rest of the turn is then walked
+// exactly as the plain pass does, cell pair by cell pair.
+class FlatWalk {
 public:
-    FlatPairs(World& w, FlatGrid& fg)
+    FlatWalk(World& w, FlatGrid& fg)
         : w_(w), fg_(fg), start_(fg.start.data()), x_(fg.x.data()), y_(fg.y.data()), siz_(fg.siz.data()),
-          id_(fg.id.data()), reach_(static_cast<float>(w.maxsize)),
+          id_(fg.id.data()), state_(fg.state.data()), columns_(w.gridcolumns), reach_(static_cast<float>(w.maxsize)),
           sameIdRejects_(w.idalls.empty()), distanceRejects_(w.flreactions.empty())
     {
+        fg.hits.clear();
     }
 
-    void operator()(int a, int b)
+    /// The turn of cell g, which holds particles.
+    void turn(int g, bool hasRight, bool hasDown)
     {
-        const int beginA = start_[a];
+        const int r = g + 1;
+        const int d = g + columns_;
+        const int endG = start_[g + 1];
+        std::vector<Hit>& hits = fg_.hits;
+        hits.clear();
+        // scan: (g, g) and (g, R) as one range, (g, D) and (g, DR) as another
+        const int endA = hasRight ? start_[r + 1] : endG;
+        const int beginB = hasDown ? start_[d] : 0;
+        const int splitB = hasDown ? start_[d + 1] : 0;
+        const int endB = hasDown ? (hasRight ? start_[d + 2] : splitB) : 0;
+        for (int i = start_[g]; i < endG; ++i) {
+            if ((state_[i] & (kGhost | kDeleted)) != 0) {
+                continue;
+            }
+            scan(i, i + 1, endA, [&](int j) { hits.push_back(Hit{j < endG ? 0 : 1, i, j}); });
+            if (hasDown) {
+                scan(i, beginB, endB, [&](int j) { hits.push_back(Hit{j < splitB ? 2 : 4, i, j}); });
+            }
+        }
+        if (hasRight && hasDown) {
+            for (int i = start_[d]; i < splitB; ++i) {
+                if ((state_[i] & (kGhost | kDeleted)) == 0) {
+                    scan(i, start_[r], start_[r + 1], [&](int j) { hits.push_back(Hit{3, i, j}); });
+                }
+            }
+        }
+        // take the hits in the plain order; g's particles are marked one by one in (g, g)
+        int marked = start_[g];
+        for (int k = 0; k < kCellPairs; ++k) {
+            for (const Hit& h : hits) {  // in scan order, which within one cell pair is the plain order
+                if (h.pair != k) {
+                    continue;
+                }
+                if (k == 0) {
+                    while (marked <= h.i) {
+                        state_[marked++] |= kDone;
+                    }
+                }
+                const bool pActive = (state_[h.i] & kActive) != 0;  // as at the start of its turn: nothing has changed yet
+                if (!take(h.i, h.j, pActive)) {
+                    finishExactly(g, hasRight, hasDown, k, h.i, h.j + 1, pActive);
+                    return;
+                }
+            }
+            if (k == 0) {
+                while (marked < endG) {
+                    state_[marked++] |= kDone;
+                }
+            }
+        }
+    }
+
+    /// The cell pair (a, b) of the plain pass, as collideCells walks it.
+    void cellPair(int a, int b) { cellPairFrom(a, b, start_[a], -1, false); }
+
+private:
+    static constexpr int kCellPairs = 5;
+
+    using Hit = FlatWalkHit;
+
+    // The rest of g's turn from cell pair k, particle i (whose turn began with pActive),
+    // partner j, exactly as the plain pass.
+    void finishExactly(int g, bool hasRight, bool hasDown, int k, int i, int j, bool pActive)
+    {
+        const int r = g + 1;
+        const int d = g + columns_;
+        const int pairs[kCellPairs][2] = {{g, g}, {g, r}, {g, d}, {d, r}, {g, d + 1}};
+        const bool present[kCellPairs] = {true, hasRight, hasDown, hasRight && hasDown, hasRight && hasDown};
+        cellPairFrom(pairs[k][0], pairs[k][1], i, j, pActive);
+        for (int next = k + 1; next < kCellPairs; ++next) {
+            if (present[next]) {
+                cellPair(pairs[next][0], pairs[next][1]);
+            }
+        }
+    }
+
+    // collideCells on the flat arrays, starting at first particle iFrom; jFrom >= 0 resumes
+    // iFrom's turn, begun with iFromActive, at that partner.
+    void cellPairFrom(int a, int b, int iFrom, int jFrom, bool iFromActive)
+    {
         const int endA = start_[a + 1];
         const int beginB = start_[b];
         const int endB = start_[b + 1];
-        if (beginA == endA || beginB == endB) {
+        if (start_[a] == endA || beginB == endB) {
             return;
         }
         const bool sameCell = a == b;
-        for (int i = beginA; i < endA; ++i) {
-            std::uint8_t& pState = fg_.state[static_cast<std::size_t>(i)];
-            if (sameCell) {
-                pState |= kDone;
-            }
-            if ((pState & (kGhost | kDeleted)) != 0) {
-                continue;
-            }
-            const bool pActive = (pState & kActive) != 0;
-            // the earlier particles of its own cell have had their turn (done): start after p
-#if defined(__SSE2__)
-            int j = sameCell ? i + 1 : beginB;
-            while (j < endB) {
-                const unsigned lanes = endB - j >= kLanes ? 0xFu : (1u << (endB - j)) - 1u;
-                const unsigned open = notRejected(i, j) & lanes;
-                if (open == 0) {
-                    j += kLanes;
+        for (int i = iFrom; i < endA; ++i) {
+            int j = sameCell ? i + 1 : beginB;  // the earlier particles of its own cell have had their turn
+            bool pActive = iFromActive;
+            if (i == iFrom && jFrom >= 0) {
+                j = jFrom;
+            } else {
+                if (sameCell) {
+                    state_[i] |= kDone;
+                }
+                if ((state_[i] & (kGhost | kDeleted)) != 0) {
                     continue;
                 }
-                j += __builtin_ctz(open);
-                onRecords(i, j, pActive);
-                ++j;
+                // read once at the start of the turn, as the plain pass does, even if a reaction changes it
+                pActive = (state_[i] & kActive) != 0;
             }
-#else
-            Probe pr = probe(i);
-            for (int j = sameCell ? i + 1 : beginB; j < endB; ++j) {
-                if (!rejected(pr, j)) {
-                    onRecords(i, j, pActive);
-                    pr = probe(i);
-                }
-            }
-#endif
+            scan(i, j, endB, [&](int partner) { take(i, partner, pActive); });  // the scan rereads the copy anyway
         }
     }
 
-private:
-    // The tests of the plain pass that need the records, then the pair itself.
-    void onRecords(int i, int j, bool pActive)
+    // Calls hit(j) for each j in [from, to) whose pair with i is not rejected, in order. The
+    // copy of i is read afresh for each group, so hit may change it.
+    template <class HitFn>
+    void scan(int i, int from, int to, HitFn&& hit)
+    {
+        int j = from;
+        while (j < to) {
+            const unsigned lanes = to - j >= kLanes ? 0xFu : (1u << (to - j)) - 1u;
+            const unsigned open = notRejected(i, j) & lanes;
+            if (open == 0) {
+                j += kLanes;
+                continue;
+            }
+            j += __builtin_ctz(open);
+            hit(j);
+            ++j;
+        }
+    }
+
+    // The tests of the plain pass that need the records, then the pair itself. False when the
+    // pair changed the copy (or the reach).
+    bool take(int i, int j, bool pActive)
     {
         Verlet& p = *fg_.order[static_cast<std::size_t>(i)];
         Verlet& q = *fg_.order[static_cast<std::size_t>(j)];
-        const std::uint8_t qState = fg_.state[static_cast<std::size_t>(j)];
+        const std::uint8_t qState = state_[j];
         // q has had its turn (its own cell's walk has passed it)
         const bool qDone = (qState & kDone) != 0;
-        if (&p != &q && !qDone && (pActive || (qState & kActive) != 0) && (qState & kDeleted) == 0) {
-            detail::collideVerletsUnmarked(w_, p, q);
-            refresh(i, p);
-            refresh(j, q);
-            reach_ = static_cast<float>(w_.maxsize);
+        if (&p == &q || qDone || !(pActive || (qState & kActive) != 0) || (qState & kDeleted) != 0) {
+            return true;
         }
+        detail::collideVerletsUnmarked(w_, p, q);
+        const bool same = refresh(i, p) & refresh(j, q);
+        const float reach = static_cast<float>(w_.maxsize);
+        const bool sameReach = reach == reach_;
+        reach_ = reach;
+        return same && sameReach;
     }
 
-    // the record's values again; the turn mark lives here during the walk
-    void refresh(int k, const Verlet& v)
+    // The record's values again; the turn mark lives here during the walk. False when they
+    // differ from the copy.
+    bool refresh(int k, const Verlet& v)
     {
         const auto at = static_cast<std::size_t>(k);
         Entry e = entryOf(v);
-        e.state = static_cast<std::uint8_t>((e.state & ~kDone) | (fg_.state[at] & kDone));
-        fg_.store(at, e);
+        e.state = static_cast<std::uint8_t>((e.state & ~kDone) | (state_[at] & kDone));
+        const bool same = std::bit_cast<std::uint32_t>(e.x) == std::bit_cast<std::uint32_t>(x_[at]) &&
+                          std::bit_cast<std::uint32_t>(e.y) == std::bit_cast<std::uint32_t>(y_[at]) &&
+                          std::bit_cast<std::uint32_t>(e.siz) == std::bit_cast<std::uint32_t>(siz_[at]) &&
+                          e.id == id_[at] && e.state == state_[at];
+        if (!same) {
+            fg_.store(at, e);
+        }
+        return same;
     }
 
     // Bit l is set unless entry j + l certainly leaves the pair (i, j + l) untouched. Every
@@ -317,6 +430,8 @@ private:
     const float* y_;
     const float* siz_;
     const std::int32_t* id_;
+    std::uint8_t* state_;
+    int columns_;
     float reach_;  // the maxsize box: a contact is possible only inside it
     bool sameIdRejects_;
     bool distanceRejects_;
@@ -329,9 +444,23 @@ int Grid::Update()
     World& w = world();
     FlatGrid& fg = tFlat;
     sortFlat(w, fg);
+    FlatWalk walk(w, fg);
+    const int columns = w.gridcolumns;
+    const int rows = w.gridrows;
     const int* const start = fg.start.data();
-    detail::forEachCellPair(
-        w.gridcolumns, w.gridrows, [start](int c) { return start[c] == start[c + 1]; }, FlatPairs(w, fg));
+    // the visiting order of forEachGridPair
+    for (int y = 0; y < rows; ++y) {
+        const bool hasDown = y < rows - 1;
+        for (int x = 0; x < columns; ++x) {
+            const bool hasRight = x < columns - 1;
+            const int g = x + y * columns;
+            if (start[g] != start[g + 1]) {
+                walk.turn(g, hasRight, hasDown);
+            } else if (hasRight && hasDown) {
+                walk.cellPair(g + columns, g + 1);  // (D, R)
+            }
+        }
+    }
     return 0;
 }
 
