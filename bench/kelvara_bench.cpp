@@ -91,6 +91,7 @@ void addSceneCounters(benchmark::State& state, const World& w)
     state.counters["particles"] = w.verletcount;
     state.counters["constraints"] = w.constraintcount;
     state.counters["pairs_offered"] = static_cast<double>(bench::gridPairsOffered(w));
+    state.counters["contacts"] = static_cast<double>(bench::gridContacts(w));
 }
 
 // ==== The whole world step ====

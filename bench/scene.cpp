@@ -81,6 +81,52 @@ std::int64_t gridPairsOffered(const World& w)
     return pairs;
 }
 
+// The offered pairs (as gridPairsOffered counts them) whose discs overlap and whose IDs
+// differ: the pairs that get a contact response, as the positions stand after the step.
+std::int64_t gridContacts(const World& w)
+{
+    const int columns = w.gridcolumns;
+    const int rows = w.gridrows;
+    auto touching = [](const Verlet& p, const Verlet& q) {
+        if (p.ID == q.ID || p.ghost != 0 || q.ghost != 0) {
+            return false;
+        }
+        const double dx = static_cast<double>(p.X) - q.X;
+        const double dy = static_cast<double>(p.Y) - q.Y;
+        const double reach = static_cast<double>(p.Siz) + q.Siz;
+        return dx * dx + dy * dy < reach * reach;
+    };
+    auto between = [&](const Grid& a, const Grid& b) -> std::int64_t {
+        std::int64_t n = 0;
+        for (int i = 0; i < a.VIGcount; ++i) {
+            const int from = &a == &b ? i + 1 : 0;
+            for (int j = from; j < b.VIGcount; ++j) {
+                n += touching(*a.VIG[static_cast<std::size_t>(i)], *b.VIG[static_cast<std::size_t>(j)]) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    auto cell = [&w, columns](int x, int y) -> const Grid& { return *w.grids[static_cast<std::size_t>(x + y * columns)]; };
+    std::int64_t contacts = 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            const bool hasRight = x < columns - 1;
+            const bool hasDown = y < rows - 1;
+            contacts += between(cell(x, y), cell(x, y));
+            if (hasRight) {
+                contacts += between(cell(x, y), cell(x + 1, y));
+            }
+            if (hasDown) {
+                contacts += between(cell(x, y), cell(x, y + 1));
+            }
+            if (hasRight && hasDown) {
+                contacts += between(cell(x, y), cell(x + 1, y + 1)) + between(cell(x, y + 1), cell(x + 1, y));
+            }
+        }
+    }
+    return contacts;
+}
+
 long peakRssKb()
 {
     rusage usage{};

@@ -43,6 +43,10 @@ private:
 /// the demo's particles are all active and none is a ghost).
 std::int64_t gridPairsOffered(const World& w);
 
+/// Of those pairs, the ones whose discs overlap and whose IDs differ (contacts), as the
+/// particles stand after the step.
+std::int64_t gridContacts(const World& w);
+
 /// Peak resident memory of this process so far, in kilobytes.
 long peakRssKb();
 

@@ -30,6 +30,7 @@
 #endif
 
 #include <kelvara/detail/gridcells.hpp>
+#include <kelvara/detail/integrate.hpp>
 #include <kelvara/detail/gridpairs.hpp>
 #include <kelvara/verlets.hpp>
 
@@ -91,7 +92,9 @@ thread_local FlatGrid tFlat;
 
 // Clear and Sort, plus the flat layout: a counting sort, stable in registry order, whose
 // result also refills each cell's VIG in one walk over the cells in memory order.
-void sortFlat(World& w, FlatGrid& fg)
+// `beforePlacing(v)` sees every registered particle, in registry order, just before it is placed.
+template <class BeforePlacing>
+void sortFlat(World& w, FlatGrid& fg, BeforePlacing&& beforePlacing)
 {
     const std::size_t cells = detail::cellCount(w);
     Grid* const cellArray = w.gridcells;
@@ -101,10 +104,15 @@ void sortFlat(World& w, FlatGrid& fg)
     fg.cellOf.resize(static_cast<std::size_t>(count));
     fg.staged.resize(static_cast<std::size_t>(count));
     int placed = 0;
-    if (cells != 0) {
+    if (cells == 0) {
+        for (int i = 0; i < count; ++i) {
+            beforePlacing(*slots[i]);
+        }
+    } else {
         const detail::CellMapping map(w);
         for (int i = 0; i < count; ++i) {
             Verlet& v = *slots[i];
+            beforePlacing(v);
             const int cell = map.cellOf(v);
             fg.cellOf[static_cast<std::size_t>(i)] = cell;
             if (cell >= 0) {
@@ -439,16 +447,15 @@ private:
 
 }  // namespace
 
-int Grid::Update()
+namespace {
+
+// The pair walk over all cells, in the visiting order of forEachGridPair.
+void walkPairs(World& w, FlatGrid& fg)
 {
-    World& w = world();
-    FlatGrid& fg = tFlat;
-    sortFlat(w, fg);
     FlatWalk walk(w, fg);
     const int columns = w.gridcolumns;
     const int rows = w.gridrows;
     const int* const start = fg.start.data();
-    // the visiting order of forEachGridPair
     for (int y = 0; y < rows; ++y) {
         const bool hasDown = y < rows - 1;
         for (int x = 0; x < columns; ++x) {
@@ -461,7 +468,26 @@ int Grid::Update()
             }
         }
     }
+}
+
+}  // namespace
+
+int Grid::Update()
+{
+    World& w = world();
+    FlatGrid& fg = tFlat;
+    sortFlat(w, fg, [](Verlet&) {});
+    walkPairs(w, fg);
     return 0;
+}
+
+void detail::integrateAndUpdateGrid(World& w)
+{
+    FlatGrid& fg = tFlat;
+    detail::Integrator integrate(w);
+    sortFlat(w, fg, integrate);
+    w.maxsize = integrate.maxsize();
+    walkPairs(w, fg);
 }
 
 }  // namespace kelvara

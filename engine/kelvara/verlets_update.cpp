@@ -2,69 +2,24 @@
 // pairs, or through the grid), then the displacements the contacts collected.
 #include <kelvara/verlets.hpp>
 
+#include <kelvara/detail/integrate.hpp>
 #include <kelvara/grid.hpp>
 
 namespace kelvara {
 
 namespace {
 
-// One Verlet step. Every line rounds to float, as the particle's fields do:
-//   V = (X - O) * damping * fricap + gravity,  O = X,  X = X + V
-// fricap goes back to 1 and the contact displacements are cleared for the new step.
-inline void integrate(Verlet& p, float damping, float gravityX, float gravityY)
-{
-    p.ncnt = 0;
-    float vx = (p.X - p.OX) * damping;
-    float vy = (p.Y - p.OY) * damping;
-    vx = vx * p.fricap;
-    vy = vy * p.fricap;
-    p.fricap = 1.0f;
-    vx = vx + gravityX;
-    vy = vy + gravityY;
-    p.VX = vx;
-    p.VY = vy;
-    p.OX = p.X;
-    p.OY = p.Y;
-    p.X = p.X + vx;
-    p.Y = p.Y + vy;
-    p.NX = 0.0f;
-    p.NY = 0.0f;
-}
-
-// The per-step size bound 2 * trunc(radius) + 2: the radius is truncated first, so 3.7 gives
-// 8 here (creation, which does not truncate first, gives 9). An absurd radius (beyond 1e9, or
-// NaN) is held to a finite value so that the int cannot overflow.
-inline int truncatedExtent(float radius)
-{
-    constexpr float kLimit = 1.0e9f;
-    float r = radius;
-    if (!(r > -kLimit && r < kLimit)) {
-        r = r >= kLimit ? kLimit : (r <= -kLimit ? -kLimit : 0.0f);
-    }
-    return 2 * static_cast<int>(r) + 2;
-}
-
 // Integration pass: every particle with a non-zero `active` moves; every particle, fixed or
 // not, keeps maxsize above its extent (maxsize is never lowered here).
 void integrateAll(World& w)
 {
-    const float damping = w.damping;
-    const float gravityX = w.gravityx;
-    const float gravityY = w.gravityy;
-    int maxsize = w.maxsize;
+    detail::Integrator integrate(w);
     const int count = w.verletcount;
     const Ref<Verlet>* slots = w.verlets.data();
     for (int i = 0; i < count; ++i) {
-        Verlet& p = *slots[i];
-        if (p.active != 0) {
-            integrate(p, damping, gravityX, gravityY);
-        }
-        const int extent = truncatedExtent(p.Siz);
-        if (extent > maxsize) {
-            maxsize = extent;
-        }
+        integrate(*slots[i]);
     }
-    w.maxsize = maxsize;
+    w.maxsize = integrate.maxsize();
 }
 
 // All-pairs pass: each simulated particle, in slot order, is pushed inside the bounds, marked
@@ -126,17 +81,19 @@ void applyPairDisplacements(World& w)
 int Verlet::updt()
 {
     const World& w = world();
-    integrate(*this, w.damping, w.gravityx, w.gravityy);
+    detail::integrate(*this, w.damping, w.gravityx, w.gravityy);
     return 0;
 }
 
 int Verlet::Update()
 {
     World& w = world();
-    integrateAll(w);
     if (w.gridactive != 0) {
-        Grid::Update();  // neighbouring cells only; no bounds check and no Collided reset here
+        // integration, then Grid::Update: neighbouring cells only; no bounds check and no
+        // Collided reset here
+        detail::integrateAndUpdateGrid(w);
     } else {
+        integrateAll(w);
         collideAllPairs(w);
     }
     applyPairDisplacements(w);
