@@ -17,7 +17,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <kelvara/platform/detail/raster.hpp>
 #include <kelvara/platform/detail/text.hpp>
@@ -63,10 +67,18 @@ struct HeadlessDrawLayer::State {
     std::vector<double> crossings;
     detail::TextMask text;
 
-    void record(DrawCall::Kind kind, std::vector<float> args, std::string textArg = {}, const Image* image = nullptr)
+    // Nothing is built unless recording: drawing with recording off does not allocate.
+    void record(DrawCall::Kind kind, std::initializer_list<float> args, std::string_view textArg = {},
+                const Image* image = nullptr)
     {
         if (recording) {
-            calls.push_back(DrawCall{kind, std::move(args), std::move(textArg), image});
+            calls.push_back(DrawCall{kind, std::vector<float>(args), std::string(textArg), image});
+        }
+    }
+    void recordPoints(DrawCall::Kind kind, const std::vector<float>& points)
+    {
+        if (recording) {
+            calls.push_back(DrawCall{kind, points, {}, nullptr});
         }
     }
 
@@ -295,7 +307,7 @@ void HeadlessDrawLayer::drawOval(float x, float y, float w, float h)
 
 void HeadlessDrawLayer::drawPolygon(const std::vector<float>& xy)
 {
-    state_->record(DrawCall::Kind::Polygon, xy);
+    state_->recordPoints(DrawCall::Kind::Polygon, xy);
     detail::polygonSpans(xy, state_->width, state_->height, state_->spans, state_->crossings);
     state_->fillSpans();
 }
