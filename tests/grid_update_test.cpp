@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <kelvara/detail/gridcells.hpp>
+
 #include "kelvara_test.hpp"
 
 namespace kelvara::testing {
@@ -137,9 +139,33 @@ Snapshot snapshot(SceneWorld& s)
 
 class GridUpdate : public KelvaraTest, public ::testing::WithParamInterface<SceneCase> {};
 
+// Sets the walk's scan width for the scope, restoring the processor's own choice after.
+class ScanWidthScope {
+public:
+    explicit ScanWidthScope(int width) : saved_(detail::gridScanWidth()) { detail::gridScanWidth() = width; }
+    ~ScanWidthScope() { detail::gridScanWidth() = saved_; }
+    ScanWidthScope(const ScanWidthScope&) = delete;
+    ScanWidthScope& operator=(const ScanWidthScope&) = delete;
+
+private:
+    int saved_;
+};
+
+void expectSameAsPlainPass(const SceneCase& c);
+
+// the four-wide scan, and the eight-wide one where the processor has it (its own choice)
 TEST_P(GridUpdate, MatchesThePlainPassBitForBit)
 {
-    const SceneCase& c = GetParam();
+    const int own = detail::gridScanWidth();
+    for (const int width : {4, own}) {
+        SCOPED_TRACE("scan width " + std::to_string(width));
+        const ScanWidthScope scope(width);
+        expectSameAsPlainPass(GetParam());
+    }
+}
+
+void expectSameAsPlainPass(const SceneCase& c)
+{
     SceneWorld flat(c);
     SceneWorld plain(c);
     ASSERT_EQ(snapshot(flat), snapshot(plain));

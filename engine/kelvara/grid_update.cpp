@@ -28,6 +28,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KELVARA_AVX2_SCAN 1  // an eight-wide scan, taken when the processor has AVX2
+#endif
 
 #include <kelvara/detail/gridcells.hpp>
 #include <kelvara/detail/integrate.hpp>
@@ -38,7 +42,8 @@ namespace kelvara {
 
 namespace {
 
-constexpr int kLanes = 4;  // entries tested at once; the arrays keep this many spare at the end
+constexpr int kLanes = 4;  // entries tested at once by the SSE2 scan
+constexpr int kWideLanes = 8;  // by the AVX2 scan; the arrays keep this many spare at the end
 
 // a particle's flags as the walk reads them
 enum : std::uint8_t { kGhost = 1, kDeleted = 2, kActive = 4 /* active == 1 */, kDone = 8 };
@@ -127,7 +132,7 @@ void sortFlat(World& w, FlatGrid& fg, BeforePlacing&& beforePlacing)
     for (std::size_t c = 1; c <= cells; ++c) {
         fg.start[c] += fg.start[c - 1];
     }
-    const std::size_t total = static_cast<std::size_t>(placed) + kLanes;
+    const std::size_t total = static_cast<std::size_t>(placed) + kWideLanes;
     fg.order.resize(total);
     fg.x.resize(total);
     fg.y.resize(total);
@@ -173,7 +178,8 @@ public:
     FlatWalk(World& w, FlatGrid& fg)
         : w_(w), fg_(fg), start_(fg.start.data()), x_(fg.x.data()), y_(fg.y.data()), siz_(fg.siz.data()),
           id_(fg.id.data()), state_(fg.state.data()), columns_(w.gridcolumns), reach_(static_cast<float>(w.maxsize)),
-          sameIdRejects_(w.idalls.empty()), distanceRejects_(w.flreactions.empty())
+          sameIdRejects_(w.idalls.empty()), distanceRejects_(w.flreactions.empty()),
+          wide_(detail::gridScanWidth() == kWideLanes)
     {
         fg.hits.clear();
     }
@@ -292,6 +298,12 @@ private:
     template <class HitFn>
     void scan(int i, int from, int to, HitFn&& hit)
     {
+#if defined(KELVARA_AVX2_SCAN)
+        if (wide_) {
+            scanWide(i, from, to, hit);
+            return;
+        }
+#endif
         int j = from;
         while (j < to) {
             const unsigned lanes = to - j >= kLanes ? 0xFu : (1u << (to - j)) - 1u;
@@ -305,6 +317,64 @@ private:
             ++j;
         }
     }
+
+#if defined(KELVARA_AVX2_SCAN)
+    // scan, eight partners at a time
+    template <class HitFn>
+    __attribute__((target("avx2"))) void scanWide(int i, int from, int to, HitFn& hit)
+    {
+        int j = from;
+        while (j < to) {
+            const unsigned lanes = to - j >= kWideLanes ? 0xFFu : (1u << (to - j)) - 1u;
+            const unsigned open = notRejectedWide(i, j) & lanes;
+            if (open == 0) {
+                j += kWideLanes;
+                continue;
+            }
+            j += __builtin_ctz(open);
+            hit(j);
+            ++j;
+        }
+    }
+
+    // notRejected for eight partners, lane by lane the same operations
+    __attribute__((target("avx2"))) unsigned notRejectedWide(int i, int j) const
+    {
+        const __m256 px = _mm256_set1_ps(x_[i]);
+        const __m256 py = _mm256_set1_ps(y_[i]);
+        const __m256 dx = _mm256_sub_ps(px, _mm256_loadu_ps(x_ + j));
+        const __m256 dy = _mm256_sub_ps(py, _mm256_loadu_ps(y_ + j));
+        const __m256 zero = _mm256_setzero_ps();
+        const auto coincide = static_cast<unsigned>(_mm256_movemask_ps(
+            _mm256_and_ps(_mm256_cmp_ps(dx, zero, _CMP_EQ_OQ), _mm256_cmp_ps(dy, zero, _CMP_EQ_OQ))));
+        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+        const __m256 reach = _mm256_set1_ps(reach_);
+        __m256 open = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(dx, magnitude), reach, _CMP_LT_OQ),
+                                    _mm256_cmp_ps(_mm256_and_ps(dy, magnitude), reach, _CMP_LT_OQ));
+        if (sameIdRejects_) {
+            const __m256i ids = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(id_ + j));
+            open = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(ids, _mm256_set1_epi32(id_[i]))), open);
+        }
+        auto bits = static_cast<unsigned>(_mm256_movemask_ps(open));
+        if (distanceRejects_ && bits != 0) {
+            const __m256 sum = _mm256_add_ps(_mm256_set1_ps(siz_[i]), _mm256_loadu_ps(siz_ + j));
+            unsigned near = 0;
+            for (int half = 0; half < 2; ++half) {
+                const __m128 dxHalf = half == 0 ? _mm256_castps256_ps128(dx) : _mm256_extractf128_ps(dx, 1);
+                const __m128 dyHalf = half == 0 ? _mm256_castps256_ps128(dy) : _mm256_extractf128_ps(dy, 1);
+                const __m128 sumHalf = half == 0 ? _mm256_castps256_ps128(sum) : _mm256_extractf128_ps(sum, 1);
+                const __m256d dxd = _mm256_cvtps_pd(dxHalf);
+                const __m256d dyd = _mm256_cvtps_pd(dyHalf);
+                const __m256d sumd = _mm256_cvtps_pd(sumHalf);
+                const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dxd, dxd), _mm256_mul_pd(dyd, dyd));
+                near |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(d2, _mm256_mul_pd(sumd, sumd), _CMP_NGE_UQ)))
+                        << (4 * half);
+            }
+            bits &= near;
+        }
+        return coincide | bits;
+    }
+#endif
 
     // The tests of the plain pass that need the records, then the pair itself. False when the
     // pair changed the copy (or the reach).
@@ -443,9 +513,20 @@ private:
     float reach_;  // the maxsize box: a contact is possible only inside it
     bool sameIdRejects_;
     bool distanceRejects_;
+    bool wide_;  // the AVX2 scan
 };
 
 }  // namespace
+
+int& detail::gridScanWidth()
+{
+#if defined(KELVARA_AVX2_SCAN)
+    static int width = __builtin_cpu_supports("avx2") ? kWideLanes : kLanes;
+#else
+    static int width = kLanes;
+#endif
+    return width;
+}
 
 namespace {
 
