@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <kelvara/detail/pool.hpp>
 #include <kelvara/detail/registry.hpp>
@@ -528,6 +531,73 @@ inline void solvePlainPair(Position* pos, const FlatConstraint& a, const FlatCon
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KELVARA_AVX_SOLVER 1
+
+// Four plain constraints, one of each stream, in the four lanes of AVX registers: each lane
+// makes exactly the operations of solveFlat<true>, so the results are the same bits.
+__attribute__((target("avx"))) inline void solvePlainQuad(Position* pos, const FlatConstraint* const (&c)[4], double f)
+{
+    Position* first[4];
+    Position* second[4];
+    for (int l = 0; l < 4; ++l) {
+        first[l] = &pos[c[l]->i1];
+        second[l] = &pos[c[l]->i2];
+    }
+    const __m128 x1 = _mm_setr_ps(first[0]->x, first[1]->x, first[2]->x, first[3]->x);
+    const __m128 y1 = _mm_setr_ps(first[0]->y, first[1]->y, first[2]->y, first[3]->y);
+    const __m128 x2 = _mm_setr_ps(second[0]->x, second[1]->x, second[2]->x, second[3]->x);
+    const __m128 y2 = _mm_setr_ps(second[0]->y, second[1]->y, second[2]->y, second[3]->y);
+    const __m128 dx = _mm_sub_ps(x1, x2);
+    const __m128 dy = _mm_sub_ps(y1, y2);
+    const __m256d dxd = _mm256_cvtps_pd(dx);
+    const __m256d dyd = _mm256_cvtps_pd(dy);
+    const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dxd, dxd), _mm256_mul_pd(dyd, dyd)));
+    const __m256d length = _mm256_cvtps_pd(_mm_setr_ps(c[0]->length, c[1]->length, c[2]->length, c[3]->length));
+    const __m256d r = _mm256_div_pd(_mm256_sub_pd(d, length), d);  // a lane with d == 0 is not stored
+    const __m256d k1 = _mm256_cvtps_pd(_mm_setr_ps(c[0]->k1, c[1]->k1, c[2]->k1, c[3]->k1));
+    const __m256d k2 = _mm256_cvtps_pd(_mm_setr_ps(c[0]->k2, c[1]->k2, c[2]->k2, c[3]->k2));
+    const __m256d passFactor = _mm256_set1_pd(f);
+    const __m256d q1 = _mm256_mul_pd(_mm256_mul_pd(r, k2), passFactor);
+    const __m256d q2 = _mm256_mul_pd(_mm256_mul_pd(r, k1), passFactor);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m256d hx = _mm256_cvtps_pd(_mm_mul_ps(dx, half));
+    const __m256d hy = _mm256_cvtps_pd(_mm_mul_ps(dy, half));
+    alignas(16) float nx1[4];
+    alignas(16) float ny1[4];
+    alignas(16) float nx2[4];
+    alignas(16) float ny2[4];
+    _mm_store_ps(nx1, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(x1), _mm256_mul_pd(q1, hx))));
+    _mm_store_ps(ny1, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(y1), _mm256_mul_pd(q1, hy))));
+    _mm_store_ps(nx2, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(x2), _mm256_mul_pd(q2, hx))));
+    _mm_store_ps(ny2, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(y2), _mm256_mul_pd(q2, hy))));
+    const int moved = _mm256_movemask_pd(_mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_NEQ_UQ));
+    for (int l = 0; l < 4; ++l) {
+        if ((moved & (1 << l)) != 0) {
+            *first[l] = Position{nx1[l], ny1[l]};
+            *second[l] = Position{nx2[l], ny2[l]};
+        }
+    }
+}
+
+// The interleaved part of a plain pass with four streams, four constraints at a time.
+__attribute__((target("avx"))) void solvePlainStreamsQuad(Position* pos, const FlatConstraint* items,
+                                                          const Cuts& cuts, int shortest, double f)
+{
+    for (int i = 0; i < shortest; ++i) {
+        const FlatConstraint* const quad[4] = {&items[cuts[0] + i], &items[cuts[1] + i], &items[cuts[2] + i],
+                                               &items[cuts[3] + i]};
+        solvePlainQuad(pos, quad, f);
+    }
+}
+
+bool hasAvx()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+#endif
+
 template <bool kPlain>
 void solvePass(SolverScratch& sc, const Cuts& cuts, int streams, double f)
 {
@@ -539,6 +609,12 @@ void solvePass(SolverScratch& sc, const Cuts& cuts, int streams, double f)
         for (std::size_t k = 1; k < kStreams; ++k) {
             shortest = std::min(shortest, cuts[k + 1] - cuts[k]);
         }
+#if defined(KELVARA_AVX_SOLVER)
+        static_assert(kStreams == 4, "the AVX kernel takes one constraint of each of four streams");
+        if (kPlain && hasAvx()) {
+            solvePlainStreamsQuad(pos, items, cuts, shortest, f);
+        } else
+#endif
         if constexpr (kPlain && kStreams % 2 == 0) {
             for (int i = 0; i < shortest; ++i) {
                 for (std::size_t k = 0; k < kStreams; k += 2) {
