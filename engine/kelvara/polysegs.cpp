@@ -148,14 +148,21 @@ int Polyseg::remove()
 int CollidePolysegs()
 {
     World& w = world();
+    // nothing in the pass changes the bounds or the segment count
+    const float left = static_cast<float>(w.boundleft);
+    const float top = static_cast<float>(w.boundtop);
+    const float right = static_cast<float>(w.boundright);
+    const float bottom = static_cast<float>(w.boundbottom);
+    const bool segments = w.polysegcount > 0;
     const int count = w.verletcount;
+    const Ref<Verlet>* slots = w.verlets.data();
     for (int i = 0; i < count; ++i) {
-        Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
+        Verlet& v = *slots[i];
         if (v.active != 1) {
             continue;  // fixed particles get neither the bounds nor the segments
         }
-        v.checkverletbounds();
-        if (v.ghost == 0) {
+        detail::keepInBounds(v, left, top, right, bottom);
+        if (segments && v.ghost == 0) {
             CollideVerletPolysegs(v);  // ghosts stay inside the bounds but pass through segments
         }
     }
