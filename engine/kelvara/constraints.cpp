@@ -401,8 +401,14 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
         ex.secondActive = v2.active == 1;
         const float massSum = v1.mass + v2.mass;
         if (massSum != 0.0f) {
-            it.k1 = 2.0f * v1.mass / massSum;
-            it.k2 = 2.0f * v2.mass / massSum;
+            if (v1.mass == v2.mass && std::isfinite(massSum)) {
+                // 2 m / (m + m) is exactly 1 (both are exactly 2 m): the usual case, no division
+                it.k1 = 1.0f;
+                it.k2 = 1.0f;
+            } else {
+                it.k1 = 2.0f * v1.mass / massSum;
+                it.k2 = 2.0f * v2.mass / massSum;
+            }
             const float elasticity = c.Elasticity;
             if (elasticity == 1.0f) {
                 if (v1.active == 1 && v2.active == 1) {
