@@ -54,7 +54,8 @@ Ref<Constraint> Constraint::Create(const Ref<Verlet>& v1, const Ref<Verlet>& v2,
 {
     World& w = world();
     // from the pool: records made one after another lie side by side for the per-step passes
-    auto c = std::allocate_shared<Constraint>(detail::PoolAllocator<Constraint>());
+    // (packed: the solver reads each once per step, front to back)
+    auto c = std::allocate_shared<Constraint>(detail::PoolAllocator<Constraint, detail::Layout::Packed>());
     c->v1 = v1;
     c->v2 = v2;
     c->breakpoint = static_cast<float>(breakpoint);
@@ -244,12 +245,12 @@ struct FlatConstraint {
 };
 // ... and what only constraints off the plain path need, kept apart so the passes stream less.
 struct FlatExtra {
-    Constraint* c;
-    double elasticity;  // for Branch::Divided
+    float elasticity;  // for Branch::Divided, widened to double where used
     float breakpoint;
     Branch branch;
     bool firstActive;   // for Branch::Divided
     bool secondActive;
+    bool broken;        // broke in this run: marked on the record after the passes
 };
 
 // Reused from run to run: no allocation once grown.
@@ -260,6 +261,7 @@ struct SolverScratch {
     std::vector<int> firstUse;  // per particle slot: first and last constraint using it, or -1
     std::vector<int> lastUse;
     std::vector<int> crossing;  // per cut position: +1 / -1 where a particle's uses begin / end
+    std::vector<Constraint*> leaving;  // the run's broken constraints, in slot order
 };
 
 thread_local SolverScratch tScratch;
@@ -282,7 +284,7 @@ inline void correctBoth(Position& v1, Position& v2, const FlatConstraint& it, do
 // kPlain: every constraint of the run is stiff (Elasticity 1) between two simulated particles
 // and unbreakable, as in the demo's boxes, so the branches are left out.
 template <bool kPlain>
-inline void solveFlat(Position* pos, const FlatConstraint& it, const FlatExtra& ex, double f)
+inline void solveFlat(Position* pos, const FlatConstraint& it, FlatExtra& ex, double f)
 {
     Position& v1 = pos[it.i1];
     Position& v2 = pos[it.i2];
@@ -297,7 +299,7 @@ inline void solveFlat(Position* pos, const FlatConstraint& it, const FlatExtra& 
         return;
     }
     if (ex.breakpoint > 0.0f && s >= static_cast<double>(ex.breakpoint)) {
-        ex.c->setremove = 1;
+        ex.broken = true;
     }
     if (d != 0.0 && ex.branch != Branch::None) {
         const double r = s / d;
@@ -321,12 +323,12 @@ inline void solveFlat(Position* pos, const FlatConstraint& it, const FlatExtra& 
         }
         case Branch::Divided:
             if (ex.firstActive) {
-                const double q1 = r * static_cast<double>(it.k2) / ex.elasticity;
+                const double q1 = r * static_cast<double>(it.k2) / static_cast<double>(ex.elasticity);
                 v1.x = static_cast<float>(v1.x - q1 * hx);
                 v1.y = static_cast<float>(v1.y - q1 * hy);
             }
             if (ex.secondActive) {
-                const double q2 = r * static_cast<double>(it.k1) / ex.elasticity;
+                const double q2 = r * static_cast<double>(it.k1) / static_cast<double>(ex.elasticity);
                 v2.x = static_cast<float>(v2.x + q2 * hx);
                 v2.y = static_cast<float>(v2.y + q2 * hy);
             }
@@ -387,7 +389,7 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
         FlatExtra& ex = sc.extras[static_cast<std::size_t>(i)];
         it.i1 = v1.index;
         it.i2 = v2.index;
-        ex.c = &c;
+        ex.broken = false;
         it.length = c.Length;
         ex.breakpoint = c.breakpoint;
         if (c.breakpoint > 0.0f || c.setremove != 0) {
@@ -396,7 +398,7 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
         ex.branch = Branch::None;
         it.k1 = 0.0f;
         it.k2 = 0.0f;
-        ex.elasticity = static_cast<double>(c.Elasticity);
+        ex.elasticity = c.Elasticity;
         ex.firstActive = v1.active == 1;
         ex.secondActive = v2.active == 1;
         const float massSum = v1.mass + v2.mass;
@@ -609,7 +611,7 @@ void solvePass(SolverScratch& sc, const Cuts& cuts, int streams, double f)
 {
     Position* const pos = sc.positions.data();
     const FlatConstraint* items = sc.items.data();
-    const FlatExtra* extras = sc.extras.data();
+    FlatExtra* extras = sc.extras.data();
     if (streams == kStreams) {
         int shortest = cuts[1] - cuts[0];
         for (std::size_t k = 1; k < kStreams; ++k) {
@@ -678,13 +680,21 @@ int UpdateConstraints()
     if (!mayBreak) {
         return 0;  // nothing can have broken (a walk over every constraint saved: 6% of the solver)
     }
-    // broken constraints leave in slot order, as the last pass of solveInOrder removes them
+    // broken constraints leave in slot order, as the last pass of solveInOrder removes them;
+    // they are listed before the first removal moves any slot
     const int count = static_cast<int>(sc.items.size());
+    sc.leaving.clear();
     for (int i = 0; i < count; ++i) {
-        Constraint& c = *sc.extras[static_cast<std::size_t>(i)].c;
-        if (c.setremove != 0) {
-            c.remove();  // c may be released here: not touched again
+        Constraint& c = *w.constraints[static_cast<std::size_t>(i)];
+        if (sc.extras[static_cast<std::size_t>(i)].broken) {
+            c.setremove = 1;
         }
+        if (c.setremove != 0) {
+            sc.leaving.push_back(&c);
+        }
+    }
+    for (Constraint* c : sc.leaving) {
+        c->remove();  // c may be released here: not touched again
     }
     return 0;
 }

@@ -16,10 +16,14 @@ namespace kelvara::detail {
 // records may outlive every World (and static destruction) safely; everything it holds stays
 // reachable from the static pointer, so leak checkers see no leak.
 //
-// Slots are laid so that the record, which std::allocate_shared places after the 16-byte
-// control block, starts on a 64-byte cache line: the hot fields at the front of a record then
-// share one line.
-template <std::size_t SlotSize>
+// With Layout::LineAligned, slots are laid so that the record, which std::allocate_shared
+// places after the 16-byte control block, starts on a 64-byte cache line: the hot fields at
+// the front of a record then share one line. Layout::Packed slots are only 16-byte aligned,
+// for records that are read once per step, front to back, where the lines' padding would
+// cost memory for nothing.
+enum class Layout { LineAligned, Packed };
+
+template <std::size_t SlotSize, Layout kLayout>
 class SlotPool {
 public:
     static SlotPool& instance()
@@ -59,7 +63,8 @@ private:
 
     static constexpr std::size_t kLine = 64;
     static constexpr std::size_t kHeader = 16;  // the control block ahead of the record
-    static constexpr std::size_t kStride = (SlotSize + kLine - 1) / kLine * kLine;
+    static constexpr std::size_t kAlign = kLayout == Layout::LineAligned ? kLine : 16;
+    static constexpr std::size_t kStride = (SlotSize + kAlign - 1) / kAlign * kAlign;
     static constexpr std::size_t kSlotsPerChunk = 256;
 
     SlotPool() = default;
@@ -70,7 +75,7 @@ private:
         const std::size_t bytes = kStride * kSlotsPerChunk + kLine;
         auto* chunk = static_cast<std::byte*>(::operator new(bytes, std::align_val_t{kLine}));
         chunks_.push_back(chunk);
-        next_ = chunk + (kLine - kHeader);
+        next_ = kLayout == Layout::LineAligned ? chunk + (kLine - kHeader) : chunk;
         end_ = next_ + kStride * kSlotsPerChunk;
     }
 
@@ -83,13 +88,17 @@ private:
 
 // Allocator for std::allocate_shared: single objects from the pool of their size, anything
 // else from the heap.
-template <class T>
+template <class T, Layout kLayout = Layout::LineAligned>
 struct PoolAllocator {
     using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = PoolAllocator<U, kLayout>;
+    };
 
     PoolAllocator() = default;
     template <class U>
-    PoolAllocator(const PoolAllocator<U>&) noexcept  // NOLINT(google-explicit-constructor)
+    PoolAllocator(const PoolAllocator<U, kLayout>&) noexcept  // NOLINT(google-explicit-constructor)
     {
     }
 
@@ -99,7 +108,7 @@ struct PoolAllocator {
         if (n != 1) {
             return std::allocator<T>().allocate(n);
         }
-        return static_cast<T*>(SlotPool<sizeof(T)>::instance().take());
+        return static_cast<T*>(SlotPool<sizeof(T), kLayout>::instance().take());
     }
 
     void deallocate(T* p, std::size_t n) noexcept
@@ -108,11 +117,11 @@ struct PoolAllocator {
             std::allocator<T>().deallocate(p, n);
             return;
         }
-        SlotPool<sizeof(T)>::instance().give(p);
+        SlotPool<sizeof(T), kLayout>::instance().give(p);
     }
 
     template <class U>
-    bool operator==(const PoolAllocator<U>&) const noexcept
+    bool operator==(const PoolAllocator<U, kLayout>&) const noexcept
     {
         return true;
     }
