@@ -4,10 +4,10 @@
 // Update sorts and collides in one go, so between the two nothing can move a particle or put
 // it in a second cell. Beside the cells it therefore lays the particles out in one array in
 // cell order (each cell's run in the order of its VIG), with a compact copy of what the pair
-// rejections read: position, radius and ID. Most offered pairs are rejected from that copy,
-// four at a time, without touching the particle records; the rest take exactly the tests of
-// the plain pass (Grid::Collisions) on the records, in the same order, so every result is
-// the same.
+// rejections read: position, radius, ID and flags. Most offered pairs are rejected from that
+// copy, four or eight at a time, without touching the particle records; the rest take exactly
+// the tests of the plain pass (Grid::Collisions) on the records, in the same order, so every
+// result is the same. The particle pass also folds its integration into the placing.
 //
 // The turn marks (`done`) are kept in the copy during the walk: every placed particle has its
 // turn in its own cell, so its record is marked when it is placed, and nothing reads the
@@ -35,7 +35,6 @@
 
 #include <kelvara/detail/gridcells.hpp>
 #include <kelvara/detail/integrate.hpp>
-#include <kelvara/detail/gridpairs.hpp>
 #include <kelvara/verlets.hpp>
 
 namespace kelvara {
