@@ -2,6 +2,7 @@
 // particles, must leave every particle, cell and link exactly as the plain pass does (Clear,
 // Sort, Collisions on the cells' own arrays), bit for bit, also when a pair changes the copy:
 // coinciding centres are nudged, reactions change IDs and radii and remove particles.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <kelvara/detail/gridcells.hpp>
+#include <kelvara/detail/integrate.hpp>
 
 #include "kelvara_test.hpp"
 
@@ -214,6 +216,59 @@ void expectSameAsPlainPass(const SceneCase& c)
         EXPECT_LT(flat.w().verletcount, static_cast<int>(flat.created.size())) << "no reaction removed a particle";
     }
 }
+// The particle pass with the grid active folds its integration into the grid's placing. It
+// must equal the pass as defined: integrate every particle (raising maxsize), then the grid's
+// plain pass, then the collected displacements.
+void plainParticlePass(World& w)
+{
+    int maxsize = w.maxsize;
+    for (int i = 0; i < w.verletcount; ++i) {
+        Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
+        if (v.active != 0) {
+            v.updt();
+        }
+        maxsize = std::max(maxsize, detail::truncatedExtent(v.Siz));
+    }
+    w.maxsize = maxsize;
+    Grid::Clear();
+    Grid::Sort();
+    Grid::Collisions();
+    for (int i = 0; i < w.verletcount; ++i) {
+        Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
+        v.done = 0;
+        if (v.active != 0) {
+            v.X += v.NX;
+            v.Y += v.NY;
+        }
+    }
+}
+
+TEST_P(GridUpdate, ParticlePassMatchesIntegrationThenThePlainPass)
+{
+    const SceneCase& c = GetParam();
+    SceneWorld folded(c);
+    SceneWorld plain(c);
+    for (SceneWorld* s : {&folded, &plain}) {
+        const WorldScope scope(s->w());
+        // a large disc raises maxsize during the integration: the walk must already see it
+        s->created.push_back(Verlet::Create(40.0f, 40.0f, 6.5f, 3.0f, 77, 1, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0));
+        s->w().maxsize = 8;  // as if the disc had grown since its creation
+    }
+    for (int round = 0; round < 20; ++round) {
+        {
+            const WorldScope scope(folded.w());
+            Verlet::Update();
+        }
+        {
+            const WorldScope scope(plain.w());
+            plainParticlePass(plain.w());
+        }
+        ASSERT_EQ(snapshot(folded), snapshot(plain)) << "round " << round;
+        ASSERT_EQ(folded.w().maxsize, plain.w().maxsize);
+    }
+    EXPECT_GT(folded.w().maxsize, 8) << "the large disc should have raised maxsize";
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, GridUpdate, ::testing::ValuesIn(kScenes),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 

@@ -89,7 +89,7 @@ int Grid::Clear()
     return 0;
 }
 
-// Clear, Sort and Collisions in one go, on flat arrays beside the cells (below).
+// Grid::Update (Clear, Sort and Collisions in one go, on flat arrays) is in grid_update.cpp.
 int Grid::Collisions()
 {
     World& w = world();
