@@ -34,6 +34,7 @@
 #endif
 
 #include <kelvara/detail/gridcells.hpp>
+#include <kelvara/detail/gridpairs.hpp>
 #include <kelvara/detail/integrate.hpp>
 #include <kelvara/verlets.hpp>
 
@@ -64,7 +65,7 @@ Entry entryOf(const Verlet& v)
 }
 
 struct FlatWalkHit {
-    int pair;  // the cell pair's place in the turn: (g, g), (g, R), (g, D), (D, R), (g, DR)
+    int pair;  // the cell pair's place in the turn, as in detail::CellTurn
     int i;     // first and second particle, in cell order
     int j;
 };
@@ -242,7 +243,7 @@ public:
     void cellPair(int a, int b) { cellPairFrom(a, b, start_[a], -1, false); }
 
 private:
-    static constexpr int kCellPairs = 5;
+    static constexpr int kCellPairs = detail::CellTurn::kPairs;
 
     using Hit = FlatWalkHit;
 
@@ -250,14 +251,11 @@ private:
     // partner j, exactly as the plain pass.
     void finishExactly(int g, bool hasRight, bool hasDown, int k, int i, int j, bool pActive)
     {
-        const int r = g + 1;
-        const int d = g + columns_;
-        const int pairs[kCellPairs][2] = {{g, g}, {g, r}, {g, d}, {d, r}, {g, d + 1}};
-        const bool present[kCellPairs] = {true, hasRight, hasDown, hasRight && hasDown, hasRight && hasDown};
-        cellPairFrom(pairs[k][0], pairs[k][1], i, j, pActive);
+        const detail::CellTurn t = detail::cellTurn(g, columns_, hasRight, hasDown);
+        cellPairFrom(t.first[k], t.second[k], i, j, pActive);
         for (int next = k + 1; next < kCellPairs; ++next) {
-            if (present[next]) {
-                cellPair(pairs[next][0], pairs[next][1]);
+            if (t.present[next]) {
+                cellPair(t.first[next], t.second[next]);
             }
         }
     }
@@ -533,21 +531,11 @@ namespace {
 void walkPairs(World& w, FlatGrid& fg)
 {
     FlatWalk walk(w, fg);
-    const int columns = w.gridcolumns;
-    const int rows = w.gridrows;
     const int* const start = fg.start.data();
-    for (int y = 0; y < rows; ++y) {
-        const bool hasDown = y < rows - 1;
-        for (int x = 0; x < columns; ++x) {
-            const bool hasRight = x < columns - 1;
-            const int g = x + y * columns;
-            if (start[g] != start[g + 1]) {
-                walk.turn(g, hasRight, hasDown);
-            } else if (hasRight && hasDown) {
-                walk.cellPair(g + columns, g + 1);  // (D, R)
-            }
-        }
-    }
+    detail::forEachCellTurn(
+        w.gridcolumns, w.gridrows, [start](int c) { return start[c] == start[c + 1]; },
+        [&walk](int g, bool hasRight, bool hasDown) { walk.turn(g, hasRight, hasDown); },
+        [&walk](int a, int b) { walk.cellPair(a, b); });
 }
 
 }  // namespace

@@ -56,40 +56,64 @@ inline void collideCells(Grid& a, Grid& b, PairFn&& pair)
 // Every cell with its right (R), lower (D) and lower-right (DR) neighbours, rows from the top,
 // columns from the left, plus the other diagonal (D, R), which is offered during the turn of
 // the cell even when it is empty. Every pair of touching cells is thereby offered once, and
-// always before the second cell has had its own turn.
-//
-// Cells are numbered x + y * columns; `cellPair(a, b)` is called for each pair of cell numbers
-// in that order, `isEmpty(c)` tells whether cell c holds no particle.
-template <class IsEmpty, class CellPairFn>
-inline void forEachCellPair(int columns, int rows, IsEmpty&& isEmpty, CellPairFn&& cellPair)
+// always before the second cell has had its own turn. Cells are numbered x + y * columns.
+
+/// The cell pairs of a cell's turn, in their order: (g, g), (g, R), (g, D), (D, R), (g, DR);
+/// present[k] is false where a neighbour does not exist.
+struct CellTurn {
+    static constexpr int kPairs = 5;
+    int first[kPairs];
+    int second[kPairs];
+    bool present[kPairs];
+};
+
+inline CellTurn cellTurn(int g, int columns, bool hasRight, bool hasDown)
+{
+    const int r = g + 1;
+    const int d = g + columns;
+    return CellTurn{{g, g, g, d, g},
+                    {g, r, d, r, d + 1},
+                    {true, hasRight, hasDown, hasRight && hasDown, hasRight && hasDown}};
+}
+
+/// The visiting order: `turn(g, hasRight, hasDown)` for each cell g holding particles, and
+/// `cellPair(D, R)` alone in place of an empty cell's turn. `isEmpty(c)` tells whether cell c
+/// holds no particle.
+template <class IsEmpty, class TurnFn, class CellPairFn>
+inline void forEachCellTurn(int columns, int rows, IsEmpty&& isEmpty, TurnFn&& turn, CellPairFn&& cellPair)
 {
     if (columns <= 0 || rows <= 0) {
         return;  // no cells laid (never activated, or reversed bounds)
     }
     for (int y = 0; y < rows; ++y) {
         const bool hasDown = y < rows - 1;
-        const int row = y * columns;
-        const int rowBelow = row + columns;  // only used when hasDown
         for (int x = 0; x < columns; ++x) {
             const bool hasRight = x < columns - 1;
-            const int g = row + x;
+            const int g = x + y * columns;
             if (!isEmpty(g)) {
-                cellPair(g, g);
-                if (hasRight) {
-                    cellPair(g, g + 1);
-                    if (hasDown) {
-                        cellPair(g, rowBelow + x);
-                        cellPair(rowBelow + x, g + 1);
-                        cellPair(g, rowBelow + x + 1);
-                    }
-                } else if (hasDown) {
-                    cellPair(g, rowBelow + x);
-                }
+                turn(g, hasRight, hasDown);
             } else if (hasRight && hasDown) {
-                cellPair(rowBelow + x, g + 1);
+                cellPair(g + columns, g + 1);  // (D, R)
             }
         }
     }
+}
+
+/// `cellPair(a, b)` for each pair of cell numbers, in the visiting order.
+template <class IsEmpty, class CellPairFn>
+inline void forEachCellPair(int columns, int rows, IsEmpty&& isEmpty, CellPairFn&& cellPair)
+{
+    forEachCellTurn(
+        columns, rows, isEmpty,
+        [columns, &cellPair](int g, bool hasRight, bool hasDown) {
+            const CellTurn t = cellTurn(g, columns, hasRight, hasDown);
+            for (int k = 0; k < CellTurn::kPairs; ++k) {
+                if (t.present[k]) {
+                    cellPair(t.first[k], t.second[k]);
+                }
+            }
+        },
+        cellPair);
 }
 
 // The pairs of the whole grid, as its cells' VIG arrays hold them.
