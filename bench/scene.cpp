@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include <kelvara/detail/gridpairs.hpp>
 #include <kelvara/platform/embedded.hpp>
 #include <kelvara/platform/image.hpp>
 #include <kelvara/platform/random.hpp>
@@ -85,8 +86,6 @@ std::int64_t gridPairsOffered(const World& w)
 // differ: the pairs that get a contact response, as the positions stand after the step.
 std::int64_t gridContacts(const World& w)
 {
-    const int columns = w.gridcolumns;
-    const int rows = w.gridrows;
     auto touching = [](const Verlet& p, const Verlet& q) {
         if (p.ID == q.ID || p.ghost != 0 || q.ghost != 0) {
             return false;
@@ -106,24 +105,11 @@ std::int64_t gridContacts(const World& w)
         }
         return n;
     };
-    auto cell = [&w, columns](int x, int y) -> const Grid& { return *w.grids[static_cast<std::size_t>(x + y * columns)]; };
+    const Grid* const cells = w.gridcells;
     std::int64_t contacts = 0;
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x) {
-            const bool hasRight = x < columns - 1;
-            const bool hasDown = y < rows - 1;
-            contacts += between(cell(x, y), cell(x, y));
-            if (hasRight) {
-                contacts += between(cell(x, y), cell(x + 1, y));
-            }
-            if (hasDown) {
-                contacts += between(cell(x, y), cell(x, y + 1));
-            }
-            if (hasRight && hasDown) {
-                contacts += between(cell(x, y), cell(x + 1, y + 1)) + between(cell(x, y + 1), cell(x + 1, y));
-            }
-        }
-    }
+    detail::forEachCellPair(
+        w.gridcolumns, w.gridrows, [cells](int c) { return cells[c].VIGcount == 0; },
+        [&](int a, int b) { contacts += between(cells[a], cells[b]); });
     return contacts;
 }
 
