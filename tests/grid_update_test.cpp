@@ -4,6 +4,7 @@
 // coinciding centres are nudged, reactions change IDs and radii and remove particles.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -267,6 +268,82 @@ TEST_P(GridUpdate, ParticlePassMatchesIntegrationThenThePlainPass)
         ASSERT_EQ(folded.w().maxsize, plain.w().maxsize);
     }
     EXPECT_GT(folded.w().maxsize, 8) << "the large disc should have raised maxsize";
+}
+
+// Pairs whose distance lies within a few float steps of their radius sum: the walk rejects
+// pairs on distance in float before the exact test in double, and must leave every pair that
+// can touch to the exact test, however the float roundings fall.
+TEST_F(KelvaraTest, GridUpdateKeepsPairsAtTheEdgeOfContact)
+{
+    constexpr int kSide = 50;  // pairs per row and column, 40 pixels apart: no pair meets another
+    constexpr float kSpacing = 40.0f;
+    constexpr float kRadii[] = {0.5f, 1.0f, 1.3f, 2.5f, 3.7f, 4.0f};
+    struct Pair {
+        float ax, ay, bx, by, radiusA, radiusB;
+    };
+    std::vector<Pair> pairs;
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int touching = 0;
+    for (int k = 0; k < kSide * kSide; ++k) {
+        const float ax = 20.0f + kSpacing * static_cast<float>(k % kSide) + unit(rng);
+        const float ay = 20.0f + kSpacing * static_cast<float>(k / kSide) + unit(rng);
+        const float ra = kRadii[rng() % std::size(kRadii)];
+        const float rb = kRadii[rng() % std::size(kRadii)];
+        const float sum = ra + rb;
+        const double angle = 6.283185307179586 * unit(rng);
+        float bx = static_cast<float>(ax + sum * std::cos(angle));
+        const float by = static_cast<float>(ay + sum * std::sin(angle));
+        for (int step = static_cast<int>(rng() % 4); step > 0; --step) {  // a few float steps either way
+            bx = std::nextafter(bx, (k & 1) != 0 ? 1e9f : -1e9f);
+        }
+        pairs.push_back(Pair{ax, ay, bx, by, ra, rb});
+        const double dx = static_cast<double>(ax - bx);
+        const double dy = static_cast<double>(ay - by);
+        touching += static_cast<float>(std::sqrt(dx * dx + dy * dy)) < sum ? 1 : 0;
+    }
+    ASSERT_GT(touching, kSide * kSide / 10) << "too few pairs touch";
+    ASSERT_LT(touching, kSide * kSide * 9 / 10) << "too few pairs miss";
+
+    auto build = [&pairs](World& world, std::vector<Ref<Verlet>>& made) {
+        const WorldScope scope(world);
+        SetBounds(0, 0, static_cast<int>(kSpacing) * kSide + 40, static_cast<int>(kSpacing) * kSide + 40);
+        Grid::Activate(8);
+        int id = 0;
+        for (const Pair& p : pairs) {
+            made.push_back(Verlet::Create(p.ax, p.ay, p.radiusA, 1.0f, id++, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+            made.push_back(Verlet::Create(p.bx, p.by, p.radiusB, 1.0f, id++, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+        }
+        for (const Ref<Verlet>& v : made) {
+            v->NX = 0.0f;  // as integration leaves them, so that a contact shows
+            v->NY = 0.0f;
+        }
+    };
+    World flat;
+    World plain;
+    std::vector<Ref<Verlet>> flatMade;
+    std::vector<Ref<Verlet>> plainMade;
+    build(flat, flatMade);
+    build(plain, plainMade);
+    {
+        const WorldScope scope(flat);
+        Grid::Update();
+    }
+    {
+        const WorldScope scope(plain);
+        Grid::Clear();
+        Grid::Sort();
+        Grid::Collisions();
+    }
+    int contacts = 0;
+    for (std::size_t i = 0; i < flatMade.size(); ++i) {
+        const Verlet& f = *flatMade[i];
+        const Verlet& p = *plainMade[i];
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(f.NX), std::bit_cast<std::uint32_t>(p.NX)) << "particle " << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(f.NY), std::bit_cast<std::uint32_t>(p.NY)) << "particle " << i;
+        contacts += p.NX != 0.0f || p.NY != 0.0f ? 1 : 0;
+    }
+    EXPECT_EQ(contacts, 2 * touching) << "each touching pair moves both its particles";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GridUpdate, ::testing::ValuesIn(kScenes),

@@ -439,6 +439,9 @@ void storePositions(const World& w, const SolverScratch& sc)
     const int particles = w.verletcount;
     const Ref<Verlet>* slots = w.verlets.data();
     for (int p = 0; p < particles; ++p) {
+        if (p + kPrefetchAhead < particles) {
+            __builtin_prefetch(slots[p + kPrefetchAhead].get(), 1);  // the records left the cache during the passes
+        }
         if (sc.firstUse[static_cast<std::size_t>(p)] >= 0) {
             Verlet& v = *slots[p];
             const Position& at = sc.positions[static_cast<std::size_t>(p)];

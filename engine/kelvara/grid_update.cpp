@@ -45,6 +45,14 @@ namespace {
 constexpr int kLanes = 4;  // entries tested at once by the SSE2 scan
 constexpr int kWideLanes = 8;  // by the AVX2 scan; the arrays keep this many spare at the end
 
+// The distance rejection in float, ahead of the exact one in double: d2 > sum^2 * kFarFactor +
+// kFarMargin, all in float, proves d2 >= sum^2 exactly. Each of the float roundings is off by
+// at most 2^-24 of its value (the margin covers the absolute error of tiny values), far below
+// the 2^-16 allowance; a NaN or an overflow to infinity on the limit's side never rejects. So
+// only lanes near contact take the double test.
+constexpr float kFarFactor = 1.0f + 0x1p-16f;
+constexpr float kFarMargin = 0x1p-100f;
+
 // a particle's flags as the walk reads them
 enum : std::uint8_t { kGhost = 1, kDeleted = 2, kActive = 4 /* active == 1 */, kDone = 8 };
 
@@ -201,15 +209,15 @@ public:
             if ((state_[i] & (kGhost | kDeleted)) != 0) {
                 continue;
             }
-            scan(i, i + 1, endA, [&](int j) { hits.push_back(Hit{j < endG ? 0 : 1, i, j}); });
+            scan(i, i + 1, endA, [&](int j) { found(Hit{j < endG ? 0 : 1, i, j}); });
             if (hasDown) {
-                scan(i, beginB, endB, [&](int j) { hits.push_back(Hit{j < splitB ? 2 : 4, i, j}); });
+                scan(i, beginB, endB, [&](int j) { found(Hit{j < splitB ? 2 : 4, i, j}); });
             }
         }
         if (hasRight && hasDown) {
             for (int i = start_[d]; i < splitB; ++i) {
                 if ((state_[i] & (kGhost | kDeleted)) == 0) {
-                    scan(i, start_[r], start_[r + 1], [&](int j) { hits.push_back(Hit{3, i, j}); });
+                    scan(i, start_[r], start_[r + 1], [&](int j) { found(Hit{3, i, j}); });
                 }
             }
         }
@@ -246,6 +254,17 @@ private:
     static constexpr int kCellPairs = detail::CellTurn::kPairs;
 
     using Hit = FlatWalkHit;
+
+    // A pair to take later in the turn. Its records are far apart in memory and most likely
+    // out of the cache, so they are fetched now, while the scans go on.
+    void found(const Hit& h)
+    {
+        fg_.hits.push_back(h);
+        for (const Verlet* v : {fg_.order[static_cast<std::size_t>(h.i)], fg_.order[static_cast<std::size_t>(h.j)]}) {
+            __builtin_prefetch(v);
+            __builtin_prefetch(reinterpret_cast<const char*>(v) + 64);  // fluid, friccr
+        }
+    }
 
     // The rest of g's turn from cell pair k, particle i (whose turn began with pActive),
     // partner j, exactly as the plain pass.
@@ -355,6 +374,13 @@ private:
         auto bits = static_cast<unsigned>(_mm256_movemask_ps(open));
         if (distanceRejects_ && bits != 0) {
             const __m256 sum = _mm256_add_ps(_mm256_set1_ps(siz_[i]), _mm256_loadu_ps(siz_ + j));
+            const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+            const __m256 limit = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(sum, sum), _mm256_set1_ps(kFarFactor)),
+                                               _mm256_set1_ps(kFarMargin));
+            bits &= ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d2, limit, _CMP_GT_OQ)));
+        }
+        if (distanceRejects_ && bits != 0) {
+            const __m256 sum = _mm256_add_ps(_mm256_set1_ps(siz_[i]), _mm256_loadu_ps(siz_ + j));
             unsigned near = 0;
             for (int half = 0; half < 2; ++half) {
                 const __m128 dxHalf = half == 0 ? _mm256_castps256_ps128(dx) : _mm256_extractf128_ps(dx, 1);
@@ -418,6 +444,7 @@ private:
     //   - without reactions, two non-fluid particles only meet through the solid response,
     //     when float(sqrt(d2)) < Siz + Siz. Rounding is monotonic and the radius sum is a
     //     float, so d2 >= sum^2 (exact in double) means no response. A NaN sum never rejects.
+    //     A test in float (see kFarFactor) settles all but the lanes near contact.
     unsigned notRejected(int i, int j) const
     {
 #if defined(__SSE2__)
@@ -439,6 +466,13 @@ private:
             open = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, _mm_set1_epi32(fg_.id[pi]))), open);
         }
         auto bits = static_cast<unsigned>(_mm_movemask_ps(open));
+        if (distanceRejects_ && bits != 0) {
+            const __m128 sum = _mm_add_ps(_mm_set1_ps(fg_.siz[pi]), _mm_loadu_ps(&fg_.siz[pj]));
+            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const __m128 limit =
+                _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sum, sum), _mm_set1_ps(kFarFactor)), _mm_set1_ps(kFarMargin));
+            bits &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(d2, limit)));
+        }
         if (distanceRejects_ && bits != 0) {
             const __m128 sum = _mm_add_ps(_mm_set1_ps(fg_.siz[pi]), _mm_loadu_ps(&fg_.siz[pj]));
             const __m128d dxLow = _mm_cvtps_pd(dx);

@@ -29,7 +29,9 @@ struct Verlet {
     int ID = 0;            ///< collision ID
     int deleted = 0;       ///< 1 once removed from the registry
     int Collided = 0;      ///< 1 when the particle touched a segment this step (a status for the host)
-    // (the 64 bytes above are what the integration, the solver and the grid read and write)
+    // (the 64 bytes above are what the integration, the solver and the grid read and write;
+    // the next 64 hold the rest of what every step writes: the cell, ncnt, VX and VY)
+    Grid* GD = nullptr;    ///< cell the broad phase last placed the particle in; non-owning, reset by Grid::Activate
     float friccr = 0.0f;   ///< friction value: lowers the partner's fricap in a particle contact, its own on a segment
     int fluid = 0;         ///< non-zero: bonds through fluid links instead of bouncing
     int ppolyseg = 0;      ///< 1 for the end particles of a line segment; never fluid in a contact
@@ -58,7 +60,6 @@ struct Verlet {
     float fricacx = 0.0f;  ///< not used by the engine
     float fricacy = 0.0f;  ///< not used by the engine
     std::string name;      ///< for the host; only FindVerlet reads it
-    Grid* GD = nullptr;    ///< cell the broad phase last placed the particle in; non-owning, reset by Grid::Activate
 
     /// Creates and registers a particle. The old position is the start plus the offset, so
     /// offsets (a, b) give a starting velocity of (-a, -b).
