@@ -211,9 +211,10 @@ void solveInOrder(World& w, int passes)
 //
 // A correction is a chain of dependent sqrt, division and multiplications, and the constraints
 // of one box are chained through their particles, so solved one after another they leave the
-// core waiting. The array is therefore cut into streams that share no particle, and the
+// core waiting. The array is therefore cut into eight streams that share no particle, and the
 // streams are solved side by side: each particle still meets its constraints in registry
-// order, so the results are unchanged.
+// order, so the results are unchanged. With AVX, four streams fill the lanes of a register and
+// the other four a second one, whose chain runs while the first waits.
 //
 // Removal: with no removed particle in sight, a run removes only broken constraints, each
 // right after its correction in the last pass. Removal changes no slot ahead of the pass (the
@@ -253,6 +254,16 @@ struct FlatExtra {
     bool broken;        // broke in this run: marked on the record after the passes
 };
 
+// Four plain constraints, one of each of four streams, side by side so that each field loads
+// in one go: laid out once per run, read by every pass.
+struct alignas(16) ConstraintQuad {
+    int i1[4];
+    int i2[4];
+    float length[4];
+    float k1[4];
+    float k2[4];
+};
+
 // Reused from run to run: no allocation once grown.
 struct SolverScratch {
     std::vector<Position> positions;  // per particle slot; only the slots some constraint uses are kept
@@ -262,11 +273,12 @@ struct SolverScratch {
     std::vector<int> lastUse;
     std::vector<int> crossing;  // per cut position: +1 / -1 where a particle's uses begin / end
     std::vector<Constraint*> leaving;  // the run's broken constraints, in slot order
+    std::vector<ConstraintQuad> quads;  // the plain passes' interleaved part, for the AVX kernel
 };
 
 thread_local SolverScratch tScratch;
 
-constexpr int kStreams = 4;
+constexpr int kStreams = 8;
 constexpr int kPrefetchAhead = 16;
 constexpr int kMinStreamed = 64;  // fewer constraints: one stream
 
@@ -493,6 +505,16 @@ int cutStreams(const World& w, SolverScratch& sc, Cuts& cuts)
     return streams;
 }
 
+// The length of the shortest of kStreams streams: the part that is solved interleaved.
+int shortestStream(const Cuts& cuts)
+{
+    int shortest = cuts[1] - cuts[0];
+    for (std::size_t k = 1; k < kStreams; ++k) {
+        shortest = std::min(shortest, cuts[k + 1] - cuts[k]);
+    }
+    return shortest;
+}
+
 // Two plain constraints of two streams at once, one per lane of a pair of doubles: each lane
 // makes exactly the operations of solveFlat<true> (packed IEEE operations round lane by lane as
 // the scalar ones do), so the results are the same bits.
@@ -545,59 +567,95 @@ inline void solvePlainPair(Position* pos, const FlatConstraint& a, const FlatCon
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KELVARA_AVX_SOLVER 1
 
-// Four plain constraints, one of each stream, in the four lanes of AVX registers: each lane
-// makes exactly the operations of solveFlat<true>, so the results are the same bits.
-__attribute__((target("avx"))) inline void solvePlainQuad(Position* pos, const FlatConstraint* const (&c)[4], double f)
+// The interleaved part of the streams as quads: the i-th constraint of streams 4g .. 4g + 3
+// is quad i * (kStreams / 4) + g.
+void packQuads(SolverScratch& sc, const Cuts& cuts, int shortest)
 {
-    Position* first[4];
-    Position* second[4];
-    for (int l = 0; l < 4; ++l) {
-        first[l] = &pos[c[l]->i1];
-        second[l] = &pos[c[l]->i2];
+    constexpr int kGroups = kStreams / 4;
+    sc.quads.resize(static_cast<std::size_t>(shortest) * kGroups);
+    ConstraintQuad* quad = sc.quads.data();
+    for (int i = 0; i < shortest; ++i) {
+        for (int g = 0; g < kGroups; ++g, ++quad) {
+            for (int l = 0; l < 4; ++l) {
+                const FlatConstraint& it = sc.items[static_cast<std::size_t>(cuts[4 * g + l] + i)];
+                quad->i1[l] = it.i1;
+                quad->i2[l] = it.i2;
+                quad->length[l] = it.length;
+                quad->k1[l] = it.k1;
+                quad->k2[l] = it.k2;
+            }
+        }
     }
-    const __m128 x1 = _mm_setr_ps(first[0]->x, first[1]->x, first[2]->x, first[3]->x);
-    const __m128 y1 = _mm_setr_ps(first[0]->y, first[1]->y, first[2]->y, first[3]->y);
-    const __m128 x2 = _mm_setr_ps(second[0]->x, second[1]->x, second[2]->x, second[3]->x);
-    const __m128 y2 = _mm_setr_ps(second[0]->y, second[1]->y, second[2]->y, second[3]->y);
+}
+
+// The four positions at p[0..3] as (x0, x1, x2, x3) and (y0, y1, y2, y3).
+__attribute__((target("avx"))) inline void loadLanes(Position* const (&p)[4], __m128& x, __m128& y)
+{
+    auto pairAt = [](const Position* at) { return _mm_load_sd(reinterpret_cast<const double*>(at)); };
+    const __m128 front = _mm_castpd_ps(_mm_unpacklo_pd(pairAt(p[0]), pairAt(p[1])));  // x0 y0 x1 y1
+    const __m128 back = _mm_castpd_ps(_mm_unpacklo_pd(pairAt(p[2]), pairAt(p[3])));   // x2 y2 x3 y3
+    x = _mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0));
+    y = _mm_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// Stores lane l of x and y at p[l] where bit l of `lanes` is set.
+__attribute__((target("avx"))) inline void storeLanes(Position* const (&p)[4], __m128 x, __m128 y, int lanes)
+{
+    const __m128 front = _mm_unpacklo_ps(x, y);  // x0 y0 x1 y1
+    const __m128 back = _mm_unpackhi_ps(x, y);   // x2 y2 x3 y3
+    if (lanes == 0xF) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(p[0]), front);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(p[1]), front);
+        _mm_storel_pi(reinterpret_cast<__m64*>(p[2]), back);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(p[3]), back);
+        return;
+    }
+    alignas(16) Position at[4];
+    _mm_store_ps(&at[0].x, front);
+    _mm_store_ps(&at[2].x, back);
+    for (int l = 0; l < 4; ++l) {
+        if ((lanes & (1 << l)) != 0) {
+            *p[l] = at[l];
+        }
+    }
+}
+
+// Four plain constraints of four streams in the four lanes of AVX registers: each lane makes
+// exactly the operations of solveFlat<true>, so the results are the same bits.
+__attribute__((target("avx"))) inline void solvePlainQuad(Position* pos, const ConstraintQuad& c, double f)
+{
+    Position* const first[4] = {&pos[c.i1[0]], &pos[c.i1[1]], &pos[c.i1[2]], &pos[c.i1[3]]};
+    Position* const second[4] = {&pos[c.i2[0]], &pos[c.i2[1]], &pos[c.i2[2]], &pos[c.i2[3]]};
+    __m128 x1, y1, x2, y2;
+    loadLanes(first, x1, y1);
+    loadLanes(second, x2, y2);
     const __m128 dx = _mm_sub_ps(x1, x2);
     const __m128 dy = _mm_sub_ps(y1, y2);
     const __m256d dxd = _mm256_cvtps_pd(dx);
     const __m256d dyd = _mm256_cvtps_pd(dy);
     const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dxd, dxd), _mm256_mul_pd(dyd, dyd)));
-    const __m256d length = _mm256_cvtps_pd(_mm_setr_ps(c[0]->length, c[1]->length, c[2]->length, c[3]->length));
+    const __m256d length = _mm256_cvtps_pd(_mm_load_ps(c.length));
     const __m256d r = _mm256_div_pd(_mm256_sub_pd(d, length), d);  // a lane with d == 0 is not stored
-    const __m256d k1 = _mm256_cvtps_pd(_mm_setr_ps(c[0]->k1, c[1]->k1, c[2]->k1, c[3]->k1));
-    const __m256d k2 = _mm256_cvtps_pd(_mm_setr_ps(c[0]->k2, c[1]->k2, c[2]->k2, c[3]->k2));
+    const __m256d k1 = _mm256_cvtps_pd(_mm_load_ps(c.k1));
+    const __m256d k2 = _mm256_cvtps_pd(_mm_load_ps(c.k2));
     const __m256d passFactor = _mm256_set1_pd(f);
     const __m256d q1 = _mm256_mul_pd(_mm256_mul_pd(r, k2), passFactor);
     const __m256d q2 = _mm256_mul_pd(_mm256_mul_pd(r, k1), passFactor);
     const __m128 half = _mm_set1_ps(0.5f);
     const __m256d hx = _mm256_cvtps_pd(_mm_mul_ps(dx, half));
     const __m256d hy = _mm256_cvtps_pd(_mm_mul_ps(dy, half));
-    alignas(16) float nx1[4];
-    alignas(16) float ny1[4];
-    alignas(16) float nx2[4];
-    alignas(16) float ny2[4];
-    _mm_store_ps(nx1, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(x1), _mm256_mul_pd(q1, hx))));
-    _mm_store_ps(ny1, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(y1), _mm256_mul_pd(q1, hy))));
-    _mm_store_ps(nx2, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(x2), _mm256_mul_pd(q2, hx))));
-    _mm_store_ps(ny2, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(y2), _mm256_mul_pd(q2, hy))));
     const int moved = _mm256_movemask_pd(_mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_NEQ_UQ));
-    for (int l = 0; l < 4; ++l) {
-        if ((moved & (1 << l)) != 0) {
-            *first[l] = Position{nx1[l], ny1[l]};
-            *second[l] = Position{nx2[l], ny2[l]};
-        }
-    }
+    storeLanes(first, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(x1), _mm256_mul_pd(q1, hx))),
+                   _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_cvtps_pd(y1), _mm256_mul_pd(q1, hy))), moved);
+    storeLanes(second, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(x2), _mm256_mul_pd(q2, hx))),
+                   _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(y2), _mm256_mul_pd(q2, hy))), moved);
 }
 
-// The interleaved part of a plain pass with four streams, four constraints at a time.
-__attribute__((target("avx"))) void solvePlainStreamsQuad(Position* pos, const FlatConstraint* items,
-                                                          const Cuts& cuts, int shortest, double f)
+// The interleaved part of a plain pass: the quads of one step of all streams follow each
+// other and share no particle, so their chains of square root and division overlap.
+__attribute__((target("avx"))) void solvePlainQuads(Position* pos, const std::vector<ConstraintQuad>& quads, double f)
 {
-    for (int i = 0; i < shortest; ++i) {
-        const FlatConstraint* const quad[4] = {&items[cuts[0] + i], &items[cuts[1] + i], &items[cuts[2] + i],
-                                               &items[cuts[3] + i]};
+    for (const ConstraintQuad& quad : quads) {
         solvePlainQuad(pos, quad, f);
     }
 }
@@ -616,14 +674,11 @@ void solvePass(SolverScratch& sc, const Cuts& cuts, int streams, double f)
     const FlatConstraint* items = sc.items.data();
     FlatExtra* extras = sc.extras.data();
     if (streams == kStreams) {
-        int shortest = cuts[1] - cuts[0];
-        for (std::size_t k = 1; k < kStreams; ++k) {
-            shortest = std::min(shortest, cuts[k + 1] - cuts[k]);
-        }
+        const int shortest = shortestStream(cuts);
 #if defined(KELVARA_AVX_SOLVER)
-        static_assert(kStreams == 4, "the AVX kernel takes one constraint of each of four streams");
+        static_assert(kStreams % 4 == 0, "the AVX kernel takes one constraint of each of four streams");
         if (kPlain && hasAvx()) {
-            solvePlainStreamsQuad(pos, items, cuts, shortest, f);
+            solvePlainQuads(pos, sc.quads, f);
         } else
 #endif
         if constexpr (kPlain && kStreams % 2 == 0) {
@@ -671,6 +726,11 @@ int UpdateConstraints()
     }
     Cuts cuts{};
     const int streams = cutStreams(w, sc, cuts);
+#if defined(KELVARA_AVX_SOLVER)
+    if (plain && streams == kStreams && hasAvx()) {
+        packQuads(sc, cuts, shortestStream(cuts));
+    }
+#endif
     for (int p = 1; p <= passes; ++p) {
         const double f = p > passes - kStiffPasses ? 1.0 : kSoftPassFactor;
         if (plain) {

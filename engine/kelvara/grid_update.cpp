@@ -310,7 +310,7 @@ private:
     }
 
     // Calls hit(j) for each j in [from, to) whose pair with i is not rejected, in order. The
-    // copy of i is read afresh for each group, so hit may change it.
+    // copy of i and the reach are read afresh after each hit, which may change them.
     template <class HitFn>
     void scan(int i, int from, int to, HitFn&& hit)
     {
@@ -320,13 +320,36 @@ private:
             return;
         }
 #endif
+#if defined(__SSE2__)
+        scanWith<Lanes4>(i, from, to, hit);
+#else
+        for (int j = from; j < to; ++j) {
+            if (!rejected(probe(i), j)) {
+                hit(j);
+            }
+        }
+#endif
+    }
+
+    // The scan's loop for a lane width: groups of partners are tested until one holds a pair
+    // that is not rejected; the first such partner is handed on and the scan restarts after it.
+    template <class Lanes, class HitFn>
+    inline void scanWith(int i, int from, int to, HitFn& hit)
+    {
+        constexpr int kWidth = Lanes::kWidth;
         int j = from;
         while (j < to) {
-            const unsigned lanes = to - j >= kLanes ? 0xFu : (1u << (to - j)) - 1u;
-            const unsigned open = notRejected(i, j) & lanes;
+            const Lanes probe(*this, i);
+            unsigned open = 0;
+            for (; j < to; j += kWidth) {
+                const unsigned lanes = to - j >= kWidth ? (1u << kWidth) - 1u : (1u << (to - j)) - 1u;
+                open = probe.notRejected(j) & lanes;
+                if (open != 0) {
+                    break;
+                }
+            }
             if (open == 0) {
-                j += kLanes;
-                continue;
+                return;
             }
             j += __builtin_ctz(open);
             hit(j);
@@ -335,68 +358,154 @@ private:
     }
 
 #if defined(KELVARA_AVX2_SCAN)
-    // scan, eight partners at a time
+    // the eight-wide scan; flattened, so that the lane tests inline into code built for AVX2
     template <class HitFn>
-    __attribute__((target("avx2"))) void scanWide(int i, int from, int to, HitFn& hit)
+    __attribute__((target("avx2"), flatten)) void scanWide(int i, int from, int to, HitFn& hit)
     {
-        int j = from;
-        while (j < to) {
-            const unsigned lanes = to - j >= kWideLanes ? 0xFFu : (1u << (to - j)) - 1u;
-            const unsigned open = notRejectedWide(i, j) & lanes;
-            if (open == 0) {
-                j += kWideLanes;
-                continue;
-            }
-            j += __builtin_ctz(open);
-            hit(j);
-            ++j;
-        }
+        scanWith<Lanes8>(i, from, to, hit);
     }
+#endif
 
-    // notRejected for eight partners, lane by lane the same operations
-    __attribute__((target("avx2"))) unsigned notRejectedWide(int i, int j) const
-    {
-        const __m256 px = _mm256_set1_ps(x_[i]);
-        const __m256 py = _mm256_set1_ps(y_[i]);
-        const __m256 dx = _mm256_sub_ps(px, _mm256_loadu_ps(x_ + j));
-        const __m256 dy = _mm256_sub_ps(py, _mm256_loadu_ps(y_ + j));
-        const __m256 zero = _mm256_setzero_ps();
-        const auto coincide = static_cast<unsigned>(_mm256_movemask_ps(
-            _mm256_and_ps(_mm256_cmp_ps(dx, zero, _CMP_EQ_OQ), _mm256_cmp_ps(dy, zero, _CMP_EQ_OQ))));
-        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-        const __m256 reach = _mm256_set1_ps(reach_);
-        __m256 open = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(dx, magnitude), reach, _CMP_LT_OQ),
-                                    _mm256_cmp_ps(_mm256_and_ps(dy, magnitude), reach, _CMP_LT_OQ));
-        if (sameIdRejects_) {
-            const __m256i ids = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(id_ + j));
-            open = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(ids, _mm256_set1_epi32(id_[i]))), open);
+    // Bit l of notRejected(j) is set unless entry j + l certainly leaves the pair (i, j + l)
+    // untouched. Every test of the plain pass is a pure read except the coincidence nudge, so
+    // their order does not matter as long as coinciding centres always go on to the records:
+    //   - outside the maxsize box: no contact;
+    //   - the same ID with no `idalls` record: never collide;
+    //   - without reactions, two non-fluid particles only meet through the solid response,
+    //     when float(sqrt(d2)) < Siz + Siz. Rounding is monotonic and the radius sum is a
+    //     float, so d2 >= sum^2 (exact in double) means no response. A NaN sum never rejects.
+    //     A test in float (see kFarFactor) settles all but the lanes near contact.
+    // Each lane makes the same operations; the probe holds i's copy spread over the lanes.
+#if defined(__SSE2__)
+    struct Lanes4 {
+        static constexpr int kWidth = kLanes;
+
+        Lanes4(const FlatWalk& walk, int i)
+            : x(walk.x_), y(walk.y_), siz(walk.siz_), id(walk.id_), px(_mm_set1_ps(x[i])), py(_mm_set1_ps(y[i])),
+              psiz(_mm_set1_ps(siz[i])), reach(_mm_set1_ps(walk.reach_)), pid(_mm_set1_epi32(id[i])),
+              sameIdRejects(walk.sameIdRejects_), distanceRejects(walk.distanceRejects_)
+        {
         }
-        auto bits = static_cast<unsigned>(_mm256_movemask_ps(open));
-        if (distanceRejects_ && bits != 0) {
-            const __m256 sum = _mm256_add_ps(_mm256_set1_ps(siz_[i]), _mm256_loadu_ps(siz_ + j));
+
+        [[gnu::always_inline]] unsigned notRejected(int j) const
+        {
+            const __m128 dx = _mm_sub_ps(px, _mm_loadu_ps(x + j));
+            const __m128 dy = _mm_sub_ps(py, _mm_loadu_ps(y + j));
+            const __m128 zero = _mm_setzero_ps();
+            const auto coincide =
+                static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(dx, zero), _mm_cmpeq_ps(dy, zero))));
+            const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+            __m128 open = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(dx, magnitude), reach),
+                                     _mm_cmplt_ps(_mm_and_ps(dy, magnitude), reach));
+            if (sameIdRejects) {
+                const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(id + j));
+                open = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, pid)), open);
+            }
+            auto bits = static_cast<unsigned>(_mm_movemask_ps(open));
+            if (!distanceRejects || bits == 0) {
+                return coincide | bits;
+            }
+            const __m128 sum = _mm_add_ps(psiz, _mm_loadu_ps(siz + j));
+            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const __m128 limit =
+                _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sum, sum), _mm_set1_ps(kFarFactor)), _mm_set1_ps(kFarMargin));
+            bits &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(d2, limit)));
+            if (bits != 0) {
+                const __m128d dxLow = _mm_cvtps_pd(dx);
+                const __m128d dyLow = _mm_cvtps_pd(dy);
+                const __m128d dxHigh = _mm_cvtps_pd(_mm_movehl_ps(dx, dx));
+                const __m128d dyHigh = _mm_cvtps_pd(_mm_movehl_ps(dy, dy));
+                const __m128d sumLow = _mm_cvtps_pd(sum);
+                const __m128d sumHigh = _mm_cvtps_pd(_mm_movehl_ps(sum, sum));
+                const __m128d d2Low = _mm_add_pd(_mm_mul_pd(dxLow, dxLow), _mm_mul_pd(dyLow, dyLow));
+                const __m128d d2High = _mm_add_pd(_mm_mul_pd(dxHigh, dxHigh), _mm_mul_pd(dyHigh, dyHigh));
+                const auto near =
+                    static_cast<unsigned>(_mm_movemask_pd(_mm_cmpnge_pd(d2Low, _mm_mul_pd(sumLow, sumLow))) |
+                                          (_mm_movemask_pd(_mm_cmpnge_pd(d2High, _mm_mul_pd(sumHigh, sumHigh))) << 2));
+                bits &= near;
+            }
+            return coincide | bits;
+        }
+
+        const float* x;
+        const float* y;
+        const float* siz;
+        const std::int32_t* id;
+        __m128 px;
+        __m128 py;
+        __m128 psiz;
+        __m128 reach;
+        __m128i pid;
+        bool sameIdRejects;
+        bool distanceRejects;
+    };
+#endif
+
+#if defined(KELVARA_AVX2_SCAN)
+    struct Lanes8 {
+        static constexpr int kWidth = kWideLanes;
+
+        __attribute__((target("avx2"))) Lanes8(const FlatWalk& walk, int i)
+            : x(walk.x_), y(walk.y_), siz(walk.siz_), id(walk.id_), px(_mm256_set1_ps(x[i])),
+              py(_mm256_set1_ps(y[i])), psiz(_mm256_set1_ps(siz[i])), reach(_mm256_set1_ps(walk.reach_)),
+              pid(_mm256_set1_epi32(id[i])), sameIdRejects(walk.sameIdRejects_), distanceRejects(walk.distanceRejects_)
+        {
+        }
+
+        __attribute__((target("avx2"))) unsigned notRejected(int j) const
+        {
+            const __m256 dx = _mm256_sub_ps(px, _mm256_loadu_ps(x + j));
+            const __m256 dy = _mm256_sub_ps(py, _mm256_loadu_ps(y + j));
+            const __m256 zero = _mm256_setzero_ps();
+            const auto coincide = static_cast<unsigned>(_mm256_movemask_ps(
+                _mm256_and_ps(_mm256_cmp_ps(dx, zero, _CMP_EQ_OQ), _mm256_cmp_ps(dy, zero, _CMP_EQ_OQ))));
+            const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+            __m256 open = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(dx, magnitude), reach, _CMP_LT_OQ),
+                                        _mm256_cmp_ps(_mm256_and_ps(dy, magnitude), reach, _CMP_LT_OQ));
+            if (sameIdRejects) {
+                const __m256i ids = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(id + j));
+                open = _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(ids, pid)), open);
+            }
+            auto bits = static_cast<unsigned>(_mm256_movemask_ps(open));
+            if (!distanceRejects || bits == 0) {
+                return coincide | bits;
+            }
+            const __m256 sum = _mm256_add_ps(psiz, _mm256_loadu_ps(siz + j));
             const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
             const __m256 limit = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(sum, sum), _mm256_set1_ps(kFarFactor)),
                                                _mm256_set1_ps(kFarMargin));
             bits &= ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d2, limit, _CMP_GT_OQ)));
-        }
-        if (distanceRejects_ && bits != 0) {
-            const __m256 sum = _mm256_add_ps(_mm256_set1_ps(siz_[i]), _mm256_loadu_ps(siz_ + j));
-            unsigned near = 0;
-            for (int half = 0; half < 2; ++half) {
-                const __m128 dxHalf = half == 0 ? _mm256_castps256_ps128(dx) : _mm256_extractf128_ps(dx, 1);
-                const __m128 dyHalf = half == 0 ? _mm256_castps256_ps128(dy) : _mm256_extractf128_ps(dy, 1);
-                const __m128 sumHalf = half == 0 ? _mm256_castps256_ps128(sum) : _mm256_extractf128_ps(sum, 1);
-                const __m256d dxd = _mm256_cvtps_pd(dxHalf);
-                const __m256d dyd = _mm256_cvtps_pd(dyHalf);
-                const __m256d sumd = _mm256_cvtps_pd(sumHalf);
-                const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dxd, dxd), _mm256_mul_pd(dyd, dyd));
-                near |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(d2, _mm256_mul_pd(sumd, sumd), _CMP_NGE_UQ)))
-                        << (4 * half);
+            if (bits != 0) {
+                unsigned near = 0;
+                for (int half = 0; half < 2; ++half) {
+                    const __m128 dxHalf = half == 0 ? _mm256_castps256_ps128(dx) : _mm256_extractf128_ps(dx, 1);
+                    const __m128 dyHalf = half == 0 ? _mm256_castps256_ps128(dy) : _mm256_extractf128_ps(dy, 1);
+                    const __m128 sumHalf = half == 0 ? _mm256_castps256_ps128(sum) : _mm256_extractf128_ps(sum, 1);
+                    const __m256d dxd = _mm256_cvtps_pd(dxHalf);
+                    const __m256d dyd = _mm256_cvtps_pd(dyHalf);
+                    const __m256d sumd = _mm256_cvtps_pd(sumHalf);
+                    const __m256d d2d = _mm256_add_pd(_mm256_mul_pd(dxd, dxd), _mm256_mul_pd(dyd, dyd));
+                    near |= static_cast<unsigned>(
+                                _mm256_movemask_pd(_mm256_cmp_pd(d2d, _mm256_mul_pd(sumd, sumd), _CMP_NGE_UQ)))
+                            << (4 * half);
+                }
+                bits &= near;
             }
-            bits &= near;
+            return coincide | bits;
         }
-        return coincide | bits;
-    }
+
+        const float* x;
+        const float* y;
+        const float* siz;
+        const std::int32_t* id;
+        __m256 px;
+        __m256 py;
+        __m256 psiz;
+        __m256 reach;
+        __m256i pid;
+        bool sameIdRejects;
+        bool distanceRejects;
+    };
 #endif
 
     // The tests of the plain pass that need the records, then the pair itself. False when the
@@ -434,70 +543,6 @@ private:
             fg_.store(at, e);
         }
         return same;
-    }
-
-    // Bit l is set unless entry j + l certainly leaves the pair (i, j + l) untouched. Every
-    // test of the plain pass is a pure read except the coincidence nudge, so their order does
-    // not matter as long as coinciding centres always go on to the records:
-    //   - outside the maxsize box: no contact;
-    //   - the same ID with no `idalls` record: never collide;
-    //   - without reactions, two non-fluid particles only meet through the solid response,
-    //     when float(sqrt(d2)) < Siz + Siz. Rounding is monotonic and the radius sum is a
-    //     float, so d2 >= sum^2 (exact in double) means no response. A NaN sum never rejects.
-    //     A test in float (see kFarFactor) settles all but the lanes near contact.
-    unsigned notRejected(int i, int j) const
-    {
-#if defined(__SSE2__)
-        const auto pi = static_cast<std::size_t>(i);
-        const auto pj = static_cast<std::size_t>(j);
-        const __m128 px = _mm_set1_ps(fg_.x[pi]);
-        const __m128 py = _mm_set1_ps(fg_.y[pi]);
-        const __m128 dx = _mm_sub_ps(px, _mm_loadu_ps(&fg_.x[pj]));
-        const __m128 dy = _mm_sub_ps(py, _mm_loadu_ps(&fg_.y[pj]));
-        const __m128 zero = _mm_setzero_ps();
-        const auto coincide =
-            static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(dx, zero), _mm_cmpeq_ps(dy, zero))));
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-        const __m128 reach = _mm_set1_ps(reach_);
-        __m128 open = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(dx, magnitude), reach),
-                                 _mm_cmplt_ps(_mm_and_ps(dy, magnitude), reach));
-        if (sameIdRejects_) {
-            const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&fg_.id[pj]));
-            open = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, _mm_set1_epi32(fg_.id[pi]))), open);
-        }
-        auto bits = static_cast<unsigned>(_mm_movemask_ps(open));
-        if (distanceRejects_ && bits != 0) {
-            const __m128 sum = _mm_add_ps(_mm_set1_ps(fg_.siz[pi]), _mm_loadu_ps(&fg_.siz[pj]));
-            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-            const __m128 limit =
-                _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sum, sum), _mm_set1_ps(kFarFactor)), _mm_set1_ps(kFarMargin));
-            bits &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(d2, limit)));
-        }
-        if (distanceRejects_ && bits != 0) {
-            const __m128 sum = _mm_add_ps(_mm_set1_ps(fg_.siz[pi]), _mm_loadu_ps(&fg_.siz[pj]));
-            const __m128d dxLow = _mm_cvtps_pd(dx);
-            const __m128d dyLow = _mm_cvtps_pd(dy);
-            const __m128d dxHigh = _mm_cvtps_pd(_mm_movehl_ps(dx, dx));
-            const __m128d dyHigh = _mm_cvtps_pd(_mm_movehl_ps(dy, dy));
-            const __m128d sumLow = _mm_cvtps_pd(sum);
-            const __m128d sumHigh = _mm_cvtps_pd(_mm_movehl_ps(sum, sum));
-            const __m128d d2Low = _mm_add_pd(_mm_mul_pd(dxLow, dxLow), _mm_mul_pd(dyLow, dyLow));
-            const __m128d d2High = _mm_add_pd(_mm_mul_pd(dxHigh, dxHigh), _mm_mul_pd(dyHigh, dyHigh));
-            const auto near = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpnge_pd(d2Low, _mm_mul_pd(sumLow, sumLow))) |
-                                                    (_mm_movemask_pd(_mm_cmpnge_pd(d2High, _mm_mul_pd(sumHigh, sumHigh))) << 2));
-            bits &= near;
-        }
-        return coincide | bits;
-#else
-        unsigned bits = 0;
-        const Probe pr = probe(i);
-        for (int l = 0; l < kLanes; ++l) {
-            if (!rejected(pr, j + l)) {
-                bits |= 1u << l;
-            }
-        }
-        return bits;
-#endif
     }
 
     // the first particle's copy, held while its partners are scanned
