@@ -36,6 +36,7 @@
 #include <kelvara/detail/gridcells.hpp>
 #include <kelvara/detail/gridpairs.hpp>
 #include <kelvara/detail/integrate.hpp>
+#include <kelvara/detail/registry.hpp>
 #include <kelvara/verlets.hpp>
 
 namespace kelvara {
@@ -124,6 +125,7 @@ void sortFlat(World& w, FlatGrid& fg, BeforePlacing&& beforePlacing)
     } else {
         const detail::CellMapping map(w);
         for (int i = 0; i < count; ++i) {
+            detail::prefetchAhead(slots, i, count, 2);  // the step writes both lines
             Verlet& v = *slots[i];
             beforePlacing(v);
             const int cell = map.cellOf(v);

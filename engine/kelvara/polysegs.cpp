@@ -157,6 +157,7 @@ int CollidePolysegs()
     const int count = w.verletcount;
     const Ref<Verlet>* slots = w.verlets.data();
     for (int i = 0; i < count; ++i) {
+        detail::prefetchAhead(slots, i, count);
         Verlet& v = *slots[i];
         if (v.active != 1) {
             continue;  // fixed particles get neither the bounds nor the segments

@@ -3,6 +3,7 @@
 #include <kelvara/verlets.hpp>
 
 #include <kelvara/detail/integrate.hpp>
+#include <kelvara/detail/registry.hpp>
 #include <kelvara/grid.hpp>
 
 namespace kelvara {
@@ -67,6 +68,7 @@ void applyPairDisplacements(World& w)
     const int count = w.verletcount;
     const Ref<Verlet>* slots = w.verlets.data();
     for (int i = 0; i < count; ++i) {
+        detail::prefetchAhead(slots, i, count);
         Verlet& p = *slots[i];
         p.done = 0;
         if (p.active != 0) {

@@ -3,6 +3,9 @@
 // pass makes direct calls only.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+
 #include <kelvara/grid.hpp>
 #include <kelvara/verlets.hpp>
 
@@ -78,22 +81,52 @@ inline CellTurn cellTurn(int g, int columns, bool hasRight, bool hasDown)
 
 /// The visiting order: `turn(g, hasRight, hasDown)` for each cell g holding particles, and
 /// `cellPair(D, R)` alone in place of an empty cell's turn. `isEmpty(c)` tells whether cell c
-/// holds no particle.
+/// holds no particle; it must not change during the walk (nothing in a pass moves particles
+/// between cells).
+///
+/// An empty cell's (D, R) pair offers nothing unless both D and R hold particles, so it is
+/// called only then. Cells are taken 64 at a time: a word of bits marks the cells of the row
+/// that hold particles, another those of the row below, and only the cells with work are
+/// visited, in order, which keeps mostly empty grids cheap.
 template <class IsEmpty, class TurnFn, class CellPairFn>
 inline void forEachCellTurn(int columns, int rows, IsEmpty&& isEmpty, TurnFn&& turn, CellPairFn&& cellPair)
 {
     if (columns <= 0 || rows <= 0) {
         return;  // no cells laid (never activated, or reversed bounds)
     }
+    using Bits = unsigned long long;
+    constexpr int kWord = 64;
     for (int y = 0; y < rows; ++y) {
         const bool hasDown = y < rows - 1;
-        for (int x = 0; x < columns; ++x) {
-            const bool hasRight = x < columns - 1;
-            const int g = x + y * columns;
-            if (!isEmpty(g)) {
-                turn(g, hasRight, hasDown);
-            } else if (hasRight && hasDown) {
-                cellPair(g + columns, g + 1);  // (D, R)
+        const int rowStart = y * columns;
+        for (int x0 = 0; x0 < columns; x0 += kWord) {
+            const int n = std::min(kWord, columns - x0);
+            const int g0 = rowStart + x0;
+            Bits here = 0;
+            Bits below = 0;
+            for (int b = 0; b < n; ++b) {
+                here |= static_cast<Bits>(!isEmpty(g0 + b)) << b;
+            }
+            if (hasDown) {
+                for (int b = 0; b < n; ++b) {
+                    below |= static_cast<Bits>(!isEmpty(g0 + columns + b)) << b;
+                }
+            }
+            // bit b: the cell right of x0 + b holds particles (and exists)
+            const bool nextWordHere = x0 + kWord < columns && !isEmpty(g0 + kWord);
+            const Bits right = (here >> 1) | (static_cast<Bits>(nextWordHere) << (kWord - 1));
+            const Bits diagonals = hasDown ? ~here & right & below : 0;
+            Bits visit = here | diagonals;
+            while (visit != 0) {
+                const int b = std::countr_zero(visit);
+                visit &= visit - 1;
+                const int g = g0 + b;
+                const bool hasRight = x0 + b < columns - 1;
+                if (((here >> b) & 1) != 0) {
+                    turn(g, hasRight, hasDown);
+                } else {
+                    cellPair(g + columns, g + 1);  // (D, R); both exist, since R and D hold particles
+                }
             }
         }
     }

@@ -18,6 +18,22 @@ void growRegistry(std::vector<Slot>& slots, int count, int maxFree, int growBy)
     }
 }
 
+/// For a pass that walks a registry's records front to back: asks for the record a few slots
+/// ahead (its first `lines` cache lines), which is in memory by the time the pass reaches it.
+/// Records lie in creation order but a few lines apart, beyond what the processor fetches ahead
+/// on its own.
+template <class Slot>
+inline void prefetchAhead(const Slot* slots, int i, int count, int lines = 1)
+{
+    constexpr int kAhead = 8;
+    if (i + kAhead < count) {
+        const auto* record = reinterpret_cast<const char*>(slots[i + kAhead].get());
+        for (int line = 0; line < lines; ++line) {
+            __builtin_prefetch(record + 64 * line);
+        }
+    }
+}
+
 /// True while `obj` sits in its slot `index` among the `count` used slots. Removal of an
 /// object that is not registered (a repeated removal) is recognised by this and ignored.
 template <class Slot, class T>
