@@ -1,5 +1,6 @@
 // constraints_test.cpp: distance constraints: creation, both registries, removal, and the
 // solver's pass schedule, mass shares, breaking and dropping.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -267,6 +268,31 @@ TEST_F(ConstraintsTest, BrokenConstraintCorrectsInEveryRemainingPass)
     EXPECT_EQ(c->setremove, 1);
     EXPECT_EQ(w.constraintcount, 0);
     EXPECT_NEAR(distance(*v1, *v2), 10.0 + 5.5 / 32.0, 1e-5);  // halved in all five passes
+}
+
+// A host may mark a constraint for removal itself. In a run where every constraint is stiff,
+// two-sided and unbreakable, the marked one is still solved in every pass and then leaves,
+// and no other does.
+TEST_F(ConstraintsTest, ConstraintMarkedByTheHostLeavesAfterAPlainRun)
+{
+    std::vector<Ref<Constraint>> made;
+    for (int k = 0; k < 100; ++k) {  // enough for the solver's streams
+        auto a = makeVerlet({.x = 20.0f * static_cast<float>(k)});
+        auto b = makeVerlet({.x = 20.0f * static_cast<float>(k) + 12.0f});
+        made.push_back(Constraint::Create(a, b, 1.0f, 0, 0, 10.0f));
+    }
+    made[37]->setremove = 1;
+    w.iterations = 5;
+    UpdateConstraints();
+    ASSERT_EQ(w.constraintcount, 99);
+    for (int k = 0; k < 100; ++k) {
+        const Constraint& c = *made[static_cast<std::size_t>(k)];
+        EXPECT_EQ(std::find(w.constraints.begin(), w.constraints.begin() + 99, made[static_cast<std::size_t>(k)]) !=
+                      w.constraints.begin() + 99,
+                  k != 37)
+            << "constraint " << k;
+        EXPECT_NEAR(distance(*c.v1, *c.v2), 10.0, 1e-4) << "constraint " << k;  // solved, the leaving one too
+    }
 }
 
 TEST_F(ConstraintsTest, BothEndsFixedStillBreaks)

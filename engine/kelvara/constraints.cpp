@@ -295,8 +295,9 @@ inline void correctBoth(Position& v1, Position& v2, const FlatConstraint& it, do
 
 // kPlain: every constraint of the run is stiff (Elasticity 1) between two simulated particles
 // and unbreakable, as in the demo's boxes, so the branches are left out.
+// ex is null on the plain path, which has no extras.
 template <bool kPlain>
-inline void solveFlat(Position* pos, const FlatConstraint& it, FlatExtra& ex, double f)
+inline void solveFlat(Position* pos, const FlatConstraint& it, FlatExtra* ex, double f)
 {
     Position& v1 = pos[it.i1];
     Position& v2 = pos[it.i2];
@@ -310,14 +311,14 @@ inline void solveFlat(Position* pos, const FlatConstraint& it, FlatExtra& ex, do
         }
         return;
     }
-    if (ex.breakpoint > 0.0f && s >= static_cast<double>(ex.breakpoint)) {
-        ex.broken = true;
+    if (ex->breakpoint > 0.0f && s >= static_cast<double>(ex->breakpoint)) {
+        ex->broken = true;
     }
-    if (d != 0.0 && ex.branch != Branch::None) {
+    if (d != 0.0 && ex->branch != Branch::None) {
         const double r = s / d;
         const float hx = dx * 0.5f;
         const float hy = dy * 0.5f;
-        switch (ex.branch) {
+        switch (ex->branch) {
         case Branch::Both:
             correctBoth(v1, v2, it, r, f, hx, hy);
             break;
@@ -334,13 +335,13 @@ inline void solveFlat(Position* pos, const FlatConstraint& it, FlatExtra& ex, do
             break;
         }
         case Branch::Divided:
-            if (ex.firstActive) {
-                const double q1 = r * static_cast<double>(it.k2) / static_cast<double>(ex.elasticity);
+            if (ex->firstActive) {
+                const double q1 = r * static_cast<double>(it.k2) / static_cast<double>(ex->elasticity);
                 v1.x = static_cast<float>(v1.x - q1 * hx);
                 v1.y = static_cast<float>(v1.y - q1 * hy);
             }
-            if (ex.secondActive) {
-                const double q2 = r * static_cast<double>(it.k1) / static_cast<double>(ex.elasticity);
+            if (ex->secondActive) {
+                const double q2 = r * static_cast<double>(it.k1) / static_cast<double>(ex->elasticity);
                 v2.x = static_cast<float>(v2.x + q2 * hx);
                 v2.y = static_cast<float>(v2.y + q2 * hy);
             }
@@ -348,6 +349,48 @@ inline void solveFlat(Position* pos, const FlatConstraint& it, FlatExtra& ex, do
         case Branch::None:
             break;
         }
+    }
+}
+
+// The branch a constraint takes, from its record and its particles as they are at the start of the run.
+Branch branchOf(const Constraint& c, const Verlet& v1, const Verlet& v2)
+{
+    if (v1.mass + v2.mass == 0.0f) {
+        return Branch::None;
+    }
+    if (c.Elasticity == 1.0f) {
+        if (v1.active == 1 && v2.active == 1) {
+            return Branch::Both;
+        }
+        if (v2.active == 1 && v1.active == 0) {
+            return Branch::SecondOnly;
+        }
+        if (v1.active == 1 && v2.active == 0) {
+            return Branch::FirstOnly;
+        }
+        return Branch::None;
+    }
+    return c.Elasticity != 0.0f ? Branch::Divided : Branch::None;
+}
+
+// What only runs off the plain path need, filled when flatten finds such a run (the records
+// are as flatten read them: nothing runs in between).
+void fillExtras(const World& w, SolverScratch& sc)
+{
+    const int count = static_cast<int>(sc.items.size());
+    sc.extras.resize(static_cast<std::size_t>(count));
+    const Ref<Constraint>* slots = w.constraints.data();
+    for (int i = 0; i < count; ++i) {
+        const Constraint& c = *slots[i];
+        const Verlet& v1 = *c.v1;
+        const Verlet& v2 = *c.v2;
+        FlatExtra& ex = sc.extras[static_cast<std::size_t>(i)];
+        ex.elasticity = c.Elasticity;
+        ex.breakpoint = c.breakpoint;
+        ex.branch = branchOf(c, v1, v2);
+        ex.firstActive = v1.active == 1;
+        ex.secondActive = v2.active == 1;
+        ex.broken = false;
     }
 }
 
@@ -362,7 +405,6 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
     const int count = w.constraintcount;
     const int particles = w.verletcount;
     sc.items.resize(static_cast<std::size_t>(count));
-    sc.extras.resize(static_cast<std::size_t>(count));
     if (sc.firstUse.size() < static_cast<std::size_t>(particles)) {
         sc.firstUse.resize(static_cast<std::size_t>(particles));
         sc.lastUse.resize(static_cast<std::size_t>(particles));
@@ -398,21 +440,14 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
             sc.lastUse[static_cast<std::size_t>(slot)] = i;
         }
         FlatConstraint& it = sc.items[static_cast<std::size_t>(i)];
-        FlatExtra& ex = sc.extras[static_cast<std::size_t>(i)];
         it.i1 = v1.index;
         it.i2 = v2.index;
-        ex.broken = false;
         it.length = c.Length;
-        ex.breakpoint = c.breakpoint;
+        it.k1 = 0.0f;
+        it.k2 = 0.0f;
         if (c.breakpoint > 0.0f || c.setremove != 0) {
             mayBreak = true;
         }
-        ex.branch = Branch::None;
-        it.k1 = 0.0f;
-        it.k2 = 0.0f;
-        ex.elasticity = c.Elasticity;
-        ex.firstActive = v1.active == 1;
-        ex.secondActive = v2.active == 1;
         const float massSum = v1.mass + v2.mass;
         if (massSum != 0.0f) {
             if (v1.mass == v2.mass && std::isfinite(massSum)) {
@@ -423,24 +458,16 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
                 it.k1 = 2.0f * v1.mass / massSum;
                 it.k2 = 2.0f * v2.mass / massSum;
             }
-            const float elasticity = c.Elasticity;
-            if (elasticity == 1.0f) {
-                if (v1.active == 1 && v2.active == 1) {
-                    ex.branch = Branch::Both;
-                } else if (v2.active == 1 && v1.active == 0) {
-                    ex.branch = Branch::SecondOnly;
-                } else if (v1.active == 1 && v2.active == 0) {
-                    ex.branch = Branch::FirstOnly;
-                }
-            } else if (elasticity != 0.0f) {
-                ex.branch = Branch::Divided;
-            }
+        }
+        // plain: the stiff two-sided branch (branchOf gives Branch::Both), unbreakable
+        if (massSum == 0.0f || c.Elasticity != 1.0f || v1.active != 1 || v2.active != 1 || c.breakpoint > 0.0f) {
+            plain = false;
         }
         v1.Collided = 0;
         v2.Collided = 0;
-        if (ex.branch != Branch::Both || c.breakpoint > 0.0f) {
-            plain = false;
-        }
+    }
+    if (!plain) {
+        fillExtras(w, sc);
     }
     return true;
 }
@@ -672,7 +699,14 @@ void solvePass(SolverScratch& sc, const Cuts& cuts, int streams, double f)
 {
     Position* const pos = sc.positions.data();
     const FlatConstraint* items = sc.items.data();
-    FlatExtra* extras = sc.extras.data();
+    FlatExtra* const extras = kPlain ? nullptr : sc.extras.data();
+    auto extra = [extras](int i) -> FlatExtra* {
+        if constexpr (kPlain) {
+            return nullptr;
+        } else {
+            return extras + i;
+        }
+    };
     if (streams == kStreams) {
         const int shortest = shortestStream(cuts);
 #if defined(KELVARA_AVX_SOLVER)
@@ -690,21 +724,21 @@ void solvePass(SolverScratch& sc, const Cuts& cuts, int streams, double f)
         } else {
             for (int i = 0; i < shortest; ++i) {
                 for (std::size_t k = 0; k < kStreams; ++k) {
-                    solveFlat<kPlain>(pos, items[cuts[k] + i], extras[cuts[k] + i], f);
+                    solveFlat<kPlain>(pos, items[cuts[k] + i], extra(cuts[k] + i), f);
                 }
             }
         }
         // the rest of each stream; the streams share no particle, so their order is free
         for (std::size_t k = 0; k < kStreams; ++k) {
             for (int i = cuts[k] + shortest; i < cuts[k + 1]; ++i) {
-                solveFlat<kPlain>(pos, items[i], extras[i], f);
+                solveFlat<kPlain>(pos, items[i], extra(i), f);
             }
         }
         return;
     }
     const int count = cuts[static_cast<std::size_t>(streams)];
     for (int i = 0; i < count; ++i) {
-        solveFlat<kPlain>(pos, items[i], extras[i], f);
+        solveFlat<kPlain>(pos, items[i], extra(i), f);
     }
 }
 
@@ -749,7 +783,7 @@ int UpdateConstraints()
     sc.leaving.clear();
     for (int i = 0; i < count; ++i) {
         Constraint& c = *w.constraints[static_cast<std::size_t>(i)];
-        if (sc.extras[static_cast<std::size_t>(i)].broken) {
+        if (!plain && sc.extras[static_cast<std::size_t>(i)].broken) {  // a plain run has no extras and never breaks
             c.setremove = 1;
         }
         if (c.setremove != 0) {

@@ -165,8 +165,16 @@ void sortFlat(World& w, FlatGrid& fg, BeforePlacing&& beforePlacing)
     fg.start[0] = 0;
     for (std::size_t c = 0; c < cells; ++c) {
         Grid& cell = cellArray[c];
+        const int begin = fg.start[c];
+        const int end = fg.start[c + 1];
+        if (begin == end) {
+            if (cell.VIGcount != 0) {
+                cell.VIGcount = 0;  // an empty cell that stayed empty is only read
+            }
+            continue;
+        }
         cell.VIGcount = 0;
-        for (int k = fg.start[c]; k < fg.start[c + 1]; ++k) {
+        for (int k = begin; k < end; ++k) {
             detail::appendToCell(cell, fg.order[static_cast<std::size_t>(k)]);
         }
     }
