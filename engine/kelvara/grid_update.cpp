@@ -349,11 +349,11 @@ private:
         constexpr int kWidth = Lanes::kWidth;
         int j = from;
         while (j < to) {
-            const Lanes probe(*this, i);
+            const Lanes first(*this, i);  // i's copy in every lane
             unsigned open = 0;
             for (; j < to; j += kWidth) {
                 const unsigned lanes = to - j >= kWidth ? (1u << kWidth) - 1u : (1u << (to - j)) - 1u;
-                open = probe.notRejected(j) & lanes;
+                open = first.notRejected(j) & lanes;
                 if (open != 0) {
                     break;
                 }
