@@ -4,7 +4,8 @@
 // spans), samples the picture as the layer's rules say (nearest texel, or bilinear between
 // texel centres with clamped edges and colours weighed by alpha) and blends the tinted sample
 // onto what was below. Turns of 0, 90, 45 degrees and odd angles, mirrored, enlarged and
-// shrunk pictures, partly off the window, filtered and not, in every blend mode.
+// shrunk pictures, partly off the window, filtered and not, in every blend mode; each of the
+// layer's picture loops (the plain one, and the AVX2 one where the processor has it).
 //
 // Tolerance: the layer and the reference reach a pixel centre's position in the picture by
 // different sums, which can differ in the last bits. Where that position lies within 1e-9
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <kelvara/platform/detail/pictures.hpp>
 #include <kelvara/platform/headless.hpp>
 #include <kelvara/platform/image.hpp>
 
@@ -35,16 +37,42 @@ namespace {
 constexpr int kWidth = 64, kHeight = 48;
 constexpr double kNear = 1e-9;  // picture pixels; see the tolerance above
 
-// A 7 x 5 picture of mixed colours: mostly opaque, some half transparent, some fully
-// transparent (black as the loader's mask leaves it, and a coloured one), with its handle
-// at a fraction off its centre.
-PixelImage makePicture(bool filtered)
+// The picture loops this processor runs, each named for the traces.
+struct Loop {
+    detail::PictureLoop loop;
+    const char* name;
+};
+std::vector<Loop> loops()
+{
+    std::vector<Loop> out{{detail::PictureLoop::kPlain, "plain loop"}};
+    if (detail::hasAvx2PictureLoop()) {
+        out.push_back({detail::PictureLoop::kAvx2, "AVX2 loop"});
+    }
+    return out;
+}
+
+// Draws with one loop while it lives.
+class LoopScope {
+public:
+    explicit LoopScope(detail::PictureLoop loop) : saved_(detail::pictureLoop()) { detail::pictureLoop() = loop; }
+    ~LoopScope() { detail::pictureLoop() = saved_; }
+    LoopScope(const LoopScope&) = delete;
+    LoopScope& operator=(const LoopScope&) = delete;
+
+private:
+    detail::PictureLoop saved_;
+};
+
+// A picture of mixed colours (7 x 5 unless asked otherwise): mostly opaque, some half
+// transparent, some fully transparent (black as the loader's mask leaves it, and a coloured
+// one), with its handle off its centre.
+PixelImage makePicture(bool filtered, int width = 7, int height = 5, float handlex = 3.25f, float handley = 2.0f)
 {
     PixelImage p;
-    p.width = 7;
-    p.height = 5;
-    p.handlex = 3.25f;
-    p.handley = 2.0f;
+    p.width = width;
+    p.height = height;
+    p.handlex = handlex;
+    p.handley = handley;
     p.filtered = filtered;
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
@@ -305,49 +333,65 @@ Comparison drawAndCompare(const PixelImage& p, const Drawing& s, bool tolerant)
 TEST(HeadlessPictures, TableOfTurnsScalesAndModesMatchesTheReference)
 {
     const PixelImage sharp = makePicture(false), smooth = makePicture(true);
-    int nudged = 0;
-    for (const Geometry& g : kGeometries) {
-        for (const PixelImage* p : {&sharp, &smooth}) {
-            for (const Paint& paint : kPaints) {
-                for (const int mode : kModes) {
-                    SCOPED_TRACE(std::string(g.name) + (p->filtered ? " filtered " : " unfiltered ") + paint.name +
-                                 " mode " + std::to_string(mode));
-                    const Drawing s{g.x, g.y, g.degrees, g.sx, g.sy, mode, paint.tint, paint.alpha};
-                    const Comparison c = drawAndCompare(*p, s, g.nearEdges);
-                    EXPECT_EQ(c.mismatches, 0) << c.firstMismatches;
-                    EXPECT_EQ(c.covered > 0, g.visible) << c.covered << " pixels covered";
-                    nudged += c.nudged;
+    for (const Loop& loop : loops()) {
+        SCOPED_TRACE(loop.name);
+        const LoopScope scope(loop.loop);
+        int nudged = 0;
+        for (const Geometry& g : kGeometries) {
+            for (const PixelImage* p : {&sharp, &smooth}) {
+                for (const Paint& paint : kPaints) {
+                    for (const int mode : kModes) {
+                        SCOPED_TRACE(std::string(g.name) + (p->filtered ? " filtered " : " unfiltered ") + paint.name +
+                                     " mode " + std::to_string(mode));
+                        const Drawing s{g.x, g.y, g.degrees, g.sx, g.sy, mode, paint.tint, paint.alpha};
+                        const Comparison c = drawAndCompare(*p, s, g.nearEdges);
+                        EXPECT_EQ(c.mismatches, 0) << c.firstMismatches;
+                        EXPECT_EQ(c.covered > 0, g.visible) << c.covered << " pixels covered";
+                        nudged += c.nudged;
+                    }
                 }
             }
         }
+        EXPECT_GT(nudged, 0) << "the quarter and eighth turns put centres on edges, as meant";
     }
-    EXPECT_GT(nudged, 0) << "the quarter and eighth turns put centres on edges, as meant";
 }
 
 // Random placements, turns and scales (a fixed seed): span ends and picture edges fall at
-// every fraction of a pixel.
+// every fraction of a pixel. Besides the 7 x 5 picture, one a single texel wide and one a
+// single texel high, whose filter clamps on both sides at once.
 TEST(HeadlessPictures, RandomPlacementsMatchTheReference)
 {
-    const PixelImage sharp = makePicture(false), smooth = makePicture(true);
-    std::mt19937 rng(20240611u);
-    std::uniform_real_distribution<float> across(-10.0f, 74.0f), down(-10.0f, 58.0f), turn(-400.0f, 400.0f),
-        size(0.15f, 9.0f), coin(0.0f, 1.0f);
-    int covered = 0;
-    for (int k = 0; k < 150; ++k) {
-        const float sx = size(rng) * (coin(rng) < 0.2f ? -1.0f : 1.0f);
-        const float sy = coin(rng) < 0.3f ? sx : size(rng) * (coin(rng) < 0.2f ? -1.0f : 1.0f);
-        const float x = across(rng), y = down(rng), degrees = turn(rng);
-        const int mode = kModes[k % 6];
-        const PixelImage& p = k % 2 == 0 ? smooth : sharp;
-        const Drawing s{x, y, degrees, sx, sy, mode, Rgba{200, 255, 120, 255}, 0.9f};
-        SCOPED_TRACE("case " + std::to_string(k) + ": at " + std::to_string(x) + ", " + std::to_string(y) + " turned " +
-                     std::to_string(degrees) + " scaled " + std::to_string(sx) + " x " + std::to_string(sy) +
-                     " mode " + std::to_string(mode) + (p.filtered ? " filtered" : " unfiltered"));
-        const Comparison c = drawAndCompare(p, s, true);
-        EXPECT_EQ(c.mismatches, 0) << c.firstMismatches;
-        covered += c.covered;
+    const PixelImage pictures[] = {makePicture(true),
+                                   makePicture(false),
+                                   makePicture(true, 1, 6, 0.25f, 2.5f),
+                                   makePicture(false, 1, 6, 0.25f, 2.5f),
+                                   makePicture(true, 6, 1, 3.5f, 0.75f),
+                                   makePicture(false, 6, 1, 3.5f, 0.75f)};
+    for (const Loop& loop : loops()) {
+        SCOPED_TRACE(loop.name);
+        const LoopScope scope(loop.loop);
+        std::mt19937 rng(20240611u);
+        std::uniform_real_distribution<float> across(-10.0f, 74.0f), down(-10.0f, 58.0f), turn(-400.0f, 400.0f),
+            size(0.15f, 9.0f), coin(0.0f, 1.0f);
+        int covered = 0;
+        for (int k = 0; k < 180; ++k) {
+            const float sx = size(rng) * (coin(rng) < 0.2f ? -1.0f : 1.0f);
+            const float sy = coin(rng) < 0.3f ? sx : size(rng) * (coin(rng) < 0.2f ? -1.0f : 1.0f);
+            const float x = across(rng), y = down(rng), degrees = turn(rng);
+            const int mode = kModes[(k / 6) % 6];
+            const PixelImage& p = pictures[k % 6];
+            const Drawing s{x, y, degrees, sx, sy, mode, Rgba{200, 255, 120, 255}, 0.9f};
+            SCOPED_TRACE("case " + std::to_string(k) + ": " + std::to_string(p.width) + " x " +
+                         std::to_string(p.height) + " at " + std::to_string(x) + ", " + std::to_string(y) +
+                         " turned " + std::to_string(degrees) + " scaled " + std::to_string(sx) + " x " +
+                         std::to_string(sy) + " mode " + std::to_string(mode) +
+                         (p.filtered ? " filtered" : " unfiltered"));
+            const Comparison c = drawAndCompare(p, s, true);
+            EXPECT_EQ(c.mismatches, 0) << c.firstMismatches;
+            covered += c.covered;
+        }
+        EXPECT_GT(covered, 180 * 20) << "the placements mostly show on the window";
     }
-    EXPECT_GT(covered, 150 * 20) << "the placements mostly show on the window";
 }
 
 }  // namespace
