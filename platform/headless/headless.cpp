@@ -557,9 +557,13 @@ struct HeadlessDrawLayer::State {
     bool recording = true;
     std::vector<DrawCall> calls;
 
+    // The last presented frame is the back buffer itself until the back buffer changes; only
+    // then is it kept aside in `presented` (allocated then, so a layer that never presents
+    // holds one frame). A clear after a present swaps the two instead of copying.
     std::vector<Rgba> back;       ///< the back buffer
-    std::vector<Rgba> presented;  ///< the last presented frame
+    std::vector<Rgba> presented;  ///< the last presented frame, once the back buffer has left it
     bool hasPresented = false;
+    bool backIsPresented = false;  ///< the back buffer still holds the last presented frame
 
     // drawing state, as used for drawing (clamped)
     float red = 255.0f, green = 255.0f, blue = 255.0f;
@@ -633,6 +637,17 @@ struct HeadlessDrawLayer::State {
     }
 
     void drawPixelImage(const PixelImage& image, float x, float y);
+
+    // Called before anything is drawn into the back buffer.
+    void keepPresented()
+    {
+        if (backIsPresented) {
+            presented = back;
+            backIsPresented = false;
+        }
+    }
+    // What a screenshot shows: the last presented frame, or the back buffer before any present.
+    const std::vector<Rgba>& presentedFrame() const { return hasPresented && !backIsPresented ? presented : back; }
 };
 
 void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, float y)
@@ -736,7 +751,6 @@ HeadlessDrawLayer::HeadlessDrawLayer(int width, int height) : state_(new State)
     state_->height = std::max(height, 1);
     const std::size_t pixels = static_cast<std::size_t>(state_->width) * static_cast<std::size_t>(state_->height);
     state_->back.assign(pixels, Rgba{});
-    state_->presented.assign(pixels, Rgba{});
 }
 
 HeadlessDrawLayer::~HeadlessDrawLayer() { delete state_; }
@@ -747,14 +761,20 @@ int HeadlessDrawLayer::windowHeight() const { return state_->height; }
 void HeadlessDrawLayer::clearScreen()
 {
     state_->record(DrawCall::Kind::Clear, {});
-    std::fill(state_->back.begin(), state_->back.end(), Rgba{});
+    State& s = *state_;
+    if (s.backIsPresented) {
+        // the presented frame stays as it is; the back buffer starts afresh in the other one
+        std::swap(s.back, s.presented);
+        s.backIsPresented = false;
+    }
+    s.back.assign(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height), Rgba{});
 }
 
 void HeadlessDrawLayer::present(bool vsync)
 {
     state_->record(DrawCall::Kind::Present, {vsync ? 1.0f : 0.0f});
-    state_->presented = state_->back;
     state_->hasPresented = true;
+    state_->backIsPresented = true;
 }
 
 void HeadlessDrawLayer::setColor(int r, int g, int b)
@@ -794,6 +814,7 @@ void HeadlessDrawLayer::drawLine(float x1, float y1, float x2, float y2)
 {
     state_->record(DrawCall::Kind::Line, {x1, y1, x2, y2});
     State& s = *state_;
+    s.keepPresented();
     detail::linePixels(x1, y1, x2, y2, s.width, s.height, s.linePixels);
     for (const detail::LinePixel& p : s.linePixels) {
         s.put(p.x, p.y, s.red, s.green, s.blue, s.alpha);
@@ -804,6 +825,7 @@ void HeadlessDrawLayer::drawLine(float x1, float y1, float x2, float y2)
 void HeadlessDrawLayer::drawOval(float x, float y, float w, float h)
 {
     state_->record(DrawCall::Kind::Oval, {x, y, w, h});
+    state_->keepPresented();
     detail::ovalSpans(x, y, w, h, state_->width, state_->height, state_->spans);
     state_->fillSpans();
 }
@@ -811,6 +833,7 @@ void HeadlessDrawLayer::drawOval(float x, float y, float w, float h)
 void HeadlessDrawLayer::drawPolygon(const std::vector<float>& xy)
 {
     state_->recordPoints(DrawCall::Kind::Polygon, xy);
+    state_->keepPresented();
     detail::polygonSpans(xy, state_->width, state_->height, state_->spans, state_->crossings);
     state_->fillSpans();
 }
@@ -818,6 +841,7 @@ void HeadlessDrawLayer::drawPolygon(const std::vector<float>& xy)
 void HeadlessDrawLayer::drawImage(const Image& image, float x, float y, int frame)
 {
     state_->record(DrawCall::Kind::Image, {x, y, static_cast<float>(frame)}, {}, &image);
+    state_->keepPresented();
     // our pictures have a single frame; asking for another draws nothing. A picture of
     // exactly our type is recognised without the cast's walk through the class tree.
     const auto* pixels = typeid(image) == typeid(PixelImage) ? static_cast<const PixelImage*>(&image)
@@ -831,6 +855,7 @@ void HeadlessDrawLayer::drawText(const std::string& text, float x, float y)
 {
     state_->record(DrawCall::Kind::Text, {x, y}, text);
     State& s = *state_;
+    s.keepPresented();
     if (!std::isfinite(x) || !std::isfinite(y) || !detail::renderText(text, s.text)) {
         return;
     }
@@ -873,13 +898,13 @@ Rgba HeadlessDrawLayer::presentedPixel(int x, int y) const
     if (x < 0 || y < 0 || x >= state_->width || y >= state_->height) {
         return Rgba{};
     }
-    const std::vector<Rgba>& frame = state_->hasPresented ? state_->presented : state_->back;
+    const std::vector<Rgba>& frame = state_->presentedFrame();
     return frame[static_cast<std::size_t>(y) * static_cast<std::size_t>(state_->width) + static_cast<std::size_t>(x)];
 }
 
 bool HeadlessDrawLayer::saveScreenshot(const std::string& path) const
 {
-    return savePng(path, state_->width, state_->height, state_->hasPresented ? state_->presented : state_->back);
+    return savePng(path, state_->width, state_->height, state_->presentedFrame());
 }
 
 }  // namespace kelvara::platform
