@@ -712,7 +712,10 @@ void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, 
 bool detail::hasAvx2PictureLoop()
 {
 #if defined(KELVARA_AVX2_PICTURES)
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = [] {
+        __builtin_cpu_init();  // also when asked during static initialisation
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return has;
 #else
     return false;
