@@ -81,7 +81,7 @@ struct PictureWalk {
     // one way along the row (the same step is added each time, and rounding keeps that
     // monotonic). This walks from the bounding box's left edge to the run's first pixel; false
     // when the row has none. u and v are stepped from the left edge on, so every pixel gets
-    // the same value whatever part of the row is drawn.
+    // the same value whichever of the row's pixels are drawn.
     bool runStart(int py, int& px, double& u, double& v) const
     {
         const double dy = py + 0.5 - y, dx0 = x0 + 0.5 - x;
