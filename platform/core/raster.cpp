@@ -188,11 +188,16 @@ void linePixels(float x1, float y1, float x2, float y2, int width, int height, s
 
 namespace kelvara::platform::detail {
 
-ImageQuad imageQuad(const kelvara::Image& image, float x, float y, float degrees, float sx, float sy)
+ImageTurn imageTurn(float degrees)
 {
     constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
     const double radians = degrees * kRadiansPerDegree;
-    const double c = std::cos(radians), s = std::sin(radians);
+    return ImageTurn{std::cos(radians), std::sin(radians)};
+}
+
+ImageQuad imageQuad(const kelvara::Image& image, float x, float y, ImageTurn turn, float sx, float sy)
+{
+    const double c = turn.c, s = turn.s;
     const double u[4] = {0.0, static_cast<double>(image.width), static_cast<double>(image.width), 0.0};
     const double v[4] = {0.0, 0.0, static_cast<double>(image.height), static_cast<double>(image.height)};
     ImageQuad quad;
@@ -203,6 +208,11 @@ ImageQuad imageQuad(const kelvara::Image& image, float x, float y, float degrees
         quad.y[i] = y + dx * s + dy * c;
     }
     return quad;
+}
+
+ImageQuad imageQuad(const kelvara::Image& image, float x, float y, float degrees, float sx, float sy)
+{
+    return imageQuad(image, x, y, imageTurn(degrees), sx, sy);
 }
 
 }  // namespace kelvara::platform::detail

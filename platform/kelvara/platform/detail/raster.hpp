@@ -56,4 +56,14 @@ struct ImageQuad {
 };
 ImageQuad imageQuad(const kelvara::Image& image, float x, float y, float degrees, float sx, float sy);
 
+/// The cosine and sine of a turn by `degrees`, in double, as the quad and the headless layer's
+/// inverse mapping use them; computed once per picture.
+struct ImageTurn {
+    double c = 1.0;
+    double s = 0.0;
+};
+ImageTurn imageTurn(float degrees);
+/// The same quad from a turn already computed.
+ImageQuad imageQuad(const kelvara::Image& image, float x, float y, ImageTurn turn, float sx, float sy);
+
 }  // namespace kelvara::platform::detail
