@@ -20,27 +20,21 @@ constexpr int kWidth = 16, kHeight = 12;
 
 using Frame = std::vector<Rgba>;
 
-Frame backBuffer(const HeadlessDrawLayer& layer)
+// Every pixel as `read` (the back buffer's pixel() or presentedPixel()) gives it.
+Frame frameOf(const HeadlessDrawLayer& layer, Rgba (HeadlessDrawLayer::*read)(int, int) const)
 {
     Frame out;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            out.push_back(layer.pixel(x, y));
+            out.push_back((layer.*read)(x, y));
         }
     }
     return out;
 }
 
-Frame presentedFrame(const HeadlessDrawLayer& layer)
-{
-    Frame out;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            out.push_back(layer.presentedPixel(x, y));
-        }
-    }
-    return out;
-}
+Frame backBuffer(const HeadlessDrawLayer& layer) { return frameOf(layer, &HeadlessDrawLayer::pixel); }
+
+Frame presentedFrame(const HeadlessDrawLayer& layer) { return frameOf(layer, &HeadlessDrawLayer::presentedPixel); }
 
 // Each call of a run is one letter: C clear, P present, and drawings that leave different
 // marks: L a line, O an oval, G a polygon, I a picture, T text.

@@ -353,7 +353,7 @@ inline void solveFlat(Position* pos, const FlatConstraint& it, FlatExtra* ex, do
 }
 
 // The branch a constraint takes, from its record and its particles as they are at the start of the run.
-Branch branchOf(const Constraint& c, const Verlet& v1, const Verlet& v2)
+inline Branch branchOf(const Constraint& c, const Verlet& v1, const Verlet& v2)
 {
     if (v1.mass + v2.mass == 0.0f) {
         return Branch::None;
@@ -459,8 +459,8 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
                 it.k2 = 2.0f * v2.mass / massSum;
             }
         }
-        // plain: the stiff two-sided branch (branchOf gives Branch::Both), unbreakable
-        if (massSum == 0.0f || c.Elasticity != 1.0f || v1.active != 1 || v2.active != 1 || c.breakpoint > 0.0f) {
+        // plain: the stiff two-sided branch, unbreakable
+        if (branchOf(c, v1, v2) != Branch::Both || c.breakpoint > 0.0f) {
             plain = false;
         }
         v1.Collided = 0;
@@ -478,9 +478,7 @@ void storePositions(const World& w, const SolverScratch& sc)
     const int particles = w.verletcount;
     const Ref<Verlet>* slots = w.verlets.data();
     for (int p = 0; p < particles; ++p) {
-        if (p + kPrefetchAhead < particles) {
-            __builtin_prefetch(slots[p + kPrefetchAhead].get(), 1);  // the records left the cache during the passes
-        }
+        detail::prefetchAhead(slots, p, particles);  // the records left the cache during the passes
         if (sc.firstUse[static_cast<std::size_t>(p)] >= 0) {
             Verlet& v = *slots[p];
             const Position& at = sc.positions[static_cast<std::size_t>(p)];

@@ -93,29 +93,19 @@ struct HeadlessDrawLayer::State {
         Rgba& d = back[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
         switch (blend) {
             case kBlendMask:
-                if (a < 0.5f) {
-                    return;
-                }
-                d = Rgba{toByte(r), toByte(g), toByte(b), 255};
+                detail::blendPixel<kBlendMask>(d, r, g, b, a);
                 return;
             case kBlendAlpha:
-                d.r = toByte(r * a + d.r * (1.0f - a));
-                d.g = toByte(g * a + d.g * (1.0f - a));
-                d.b = toByte(b * a + d.b * (1.0f - a));
+                detail::blendPixel<kBlendAlpha>(d, r, g, b, a);
                 return;
             case kBlendLight:
-                d.r = toByte(d.r + r * a);
-                d.g = toByte(d.g + g * a);
-                d.b = toByte(d.b + b * a);
+                detail::blendPixel<kBlendLight>(d, r, g, b, a);
                 return;
             case kBlendShade:
-                // multiplied by the source colour; alpha fades the effect towards no change
-                d.r = toByte(d.r * (1.0f - a + r / 255.0f * a));
-                d.g = toByte(d.g * (1.0f - a + g / 255.0f * a));
-                d.b = toByte(d.b * (1.0f - a + b / 255.0f * a));
+                detail::blendPixel<kBlendShade>(d, r, g, b, a);
                 return;
             default:  // solid, and every unknown mode
-                d = Rgba{toByte(r), toByte(g), toByte(b), 255};
+                detail::blendPixel<kBlendSolid>(d, r, g, b, a);
                 return;
         }
     }

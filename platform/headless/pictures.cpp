@@ -22,37 +22,12 @@ namespace {
 // into the picture, (u, v), by stepping along the row from the box's left edge. The blend mode
 // and the sampling are template arguments (kBlendSolid stands for solid and every unknown
 // mode), so the pixel loops hold no switch. Two loops give the same bits: the plain one
-// applies the formulas of the layer's put() to one pixel and one colour channel at a time; the AVX2 one
+// applies blendPixel() to one pixel and one colour channel at a time; the AVX2 one
 // draws eight pixels at a time, one in each lane, with every lane taking the same operations
 // in the same order (the same roundings).
 
 
 // ---- The plain loop ----
-
-// Puts a tinted sample (colour 0..255, alpha 0..1) onto a pixel as put() does.
-template <int kMode>
-[[gnu::always_inline]] inline void blendPlain(Rgba& d, float r, float g, float b, float a)
-{
-    if constexpr (kMode == kBlendMask || kMode == kBlendSolid) {
-        if (kMode == kBlendMask && a < 0.5f) {
-            return;
-        }
-        d = Rgba{toByte(r), toByte(g), toByte(b), 255};
-    } else if constexpr (kMode == kBlendAlpha) {
-        d.r = toByte(r * a + d.r * (1.0f - a));
-        d.g = toByte(g * a + d.g * (1.0f - a));
-        d.b = toByte(b * a + d.b * (1.0f - a));
-    } else if constexpr (kMode == kBlendLight) {
-        d.r = toByte(d.r + r * a);
-        d.g = toByte(d.g + g * a);
-        d.b = toByte(d.b + b * a);
-    } else {
-        // multiplied by the source colour; alpha fades the effect towards no change
-        d.r = toByte(d.r * (1.0f - a + r / 255.0f * a));
-        d.g = toByte(d.g * (1.0f - a + g / 255.0f * a));
-        d.b = toByte(d.b * (1.0f - a + b / 255.0f * a));
-    }
-}
 
 template <int kMode, bool kBilinear>
 [[gnu::always_inline]] inline void drawPlainPixel(Rgba& d, const PictureWalk& w, double u, double v)
@@ -95,7 +70,7 @@ template <int kMode, bool kBilinear>
         b = pa > 0.0f ? pb / pa : 0.0f;
         a = pa / 255.0f;
     }
-    blendPlain<kMode>(d, r * w.tintR, g * w.tintG, b * w.tintB, a * w.alpha);
+    blendPixel<kMode>(d, r * w.tintR, g * w.tintG, b * w.tintB, a * w.alpha);
 }
 
 template <int kMode, bool kBilinear>
@@ -306,7 +281,7 @@ KELVARA_AVX2_INLINE EightSamples nearestEight(const EightWide& k, const double* 
 }
 
 // Draws the listed pixels from `first` on, eight of them (the list is padded to eights), as
-// blendPlain() puts them.
+// blendPixel() puts them.
 template <int kMode, bool kBilinear>
 KELVARA_AVX2_INLINE void drawEight(Rgba* back, const EightWide& k, const PixelList& list, int first)
 {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <kelvara/drawlayer.hpp>
 #include <kelvara/platform/headless.hpp>
 
 namespace kelvara::platform::detail {
@@ -14,6 +15,32 @@ namespace kelvara::platform::detail {
 inline std::uint8_t toByte(float v)
 {
     return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+}
+
+/// Puts a source colour (0..255, alpha 0..1) onto a window pixel under blend mode kMode
+/// (kBlendSolid for solid and every unknown mode).
+template <int kMode>
+[[gnu::always_inline]] inline void blendPixel(Rgba& d, float r, float g, float b, float a)
+{
+    if constexpr (kMode == kBlendMask || kMode == kBlendSolid) {
+        if (kMode == kBlendMask && a < 0.5f) {
+            return;
+        }
+        d = Rgba{toByte(r), toByte(g), toByte(b), 255};
+    } else if constexpr (kMode == kBlendAlpha) {
+        d.r = toByte(r * a + d.r * (1.0f - a));
+        d.g = toByte(g * a + d.g * (1.0f - a));
+        d.b = toByte(b * a + d.b * (1.0f - a));
+    } else if constexpr (kMode == kBlendLight) {
+        d.r = toByte(d.r + r * a);
+        d.g = toByte(d.g + g * a);
+        d.b = toByte(d.b + b * a);
+    } else {
+        // multiplied by the source colour; alpha fades the effect towards no change
+        d.r = toByte(d.r * (1.0f - a + r / 255.0f * a));
+        d.g = toByte(d.g * (1.0f - a + g / 255.0f * a));
+        d.b = toByte(d.b * (1.0f - a + b / 255.0f * a));
+    }
 }
 
 // What every pixel of one picture needs.
