@@ -1,21 +1,22 @@
 // kelvara_scene_run.cpp: the demonstration's world as one measured run: spawn one box per
 // step until N boxes, then time single steps. Also reports the process's peak memory.
 // With --draw every frame also draws the box images on the headless layer (call recording
-// off); with --window it draws them into an SDL2 window instead and presents the frame
-// without waiting for the vertical blank (run it under Xvfb: tests/e2e/with_xvfb.sh).
+// off). Built a second time as kelvara-scene-window, whose --window draws them into an SDL2
+// window instead and presents the frame without waiting for the vertical blank (run it under
+// Xvfb: tests/e2e/with_xvfb.sh).
 //
-//   kelvara-scene-run --boxes 20000 --steps 300 [--draw | --window]
+//   kelvara-scene-run --boxes 20000 --steps 300 [--draw]
+//   kelvara-scene-window --boxes 5000 --window
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include <kelvara/kelvara.hpp>
-#include <kelvara/platform/headless.hpp>
-#include <kelvara/platform/sdl2.hpp>
 
 #include "scene.hpp"
 #include "scene_driver.hpp"
+#include "scene_layer.hpp"
 #include "spawner.hpp"
 
 namespace {
@@ -63,21 +64,12 @@ int main(int argc, char** argv)
         return 2;
     }
     // The layer comes first: pictures are loaded for the layer that draws them.
-    std::unique_ptr<DrawLayer> layer;
     std::string settings = "grid8_iterations5";
-    if (options.window) {
-        std::string error;
-        std::unique_ptr<platform::Sdl2Window> window = platform::Sdl2Window::open(800, 800, "kelvara-scene-run", error);
-        if (!window) {
-            std::fprintf(stderr, "kelvara-scene-run: no window: %s\n", error.c_str());
-            return 1;
-        }
-        settings += "_renderer_" + window->rendererName();
-        layer = std::move(window);
-    } else {
-        auto headless = std::make_unique<platform::HeadlessDrawLayer>(800, 800);
-        headless->setRecording(false);
-        layer = std::move(headless);
+    std::string error;
+    std::unique_ptr<DrawLayer> layer = bench::openSceneLayer(options, settings, error);
+    if (!layer) {
+        std::fprintf(stderr, "%s: no window: %s\n", argv[0], error.c_str());
+        return 1;
     }
     // the driver seeds the generator again before the first box; the scene's set-up draws nothing
     auto scene = std::make_unique<KelvaraScene>(options, *layer, settings);
