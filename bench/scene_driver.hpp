@@ -9,6 +9,9 @@
 
 #include <sys/resource.h>
 #include <time.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -108,6 +111,25 @@ inline long peakRssKilobytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+/// The heap now, in KiB: what the program holds in live allocations, and what the allocator
+/// holds from the system for them (the difference is freed memory kept for reuse). Zero where
+/// the C library cannot tell.
+struct HeapFigures {
+    long usedKb = 0;
+    long heldKb = 0;
+};
+
+inline HeapFigures heapFigures()
+{
+    HeapFigures h;
+#if defined(__GLIBC__)
+    const struct mallinfo2 m = mallinfo2();
+    h.usedKb = static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+    h.heldKb = static_cast<long>((m.arena + m.hblkhd) / 1024);
+#endif
+    return h;
 }
 
 inline bool parseRunOptions(int argc, char** argv, RunOptions& options)
@@ -211,7 +233,9 @@ int runScene(const char* engine, const RunOptions& options, Scene& scene)
     if (options.draw) {
         std::printf(" draw_median_ms=%.4f", median(drawMs));
     }
-    std::printf(" peak_rss_kb=%ld settings=%s\n", peakRssKilobytes(), scene.describe().c_str());
+    const HeapFigures heap = heapFigures();  // the scene is still whole: its largest
+    std::printf(" peak_rss_kb=%ld heap_used_kb=%ld heap_held_kb=%ld settings=%s\n", peakRssKilobytes(), heap.usedKb,
+                heap.heldKb, scene.describe().c_str());
     return 0;
 }
 
