@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "kelvara_test.hpp"
 
@@ -441,6 +443,90 @@ TEST(ConstraintStreams, StreamedRunMatchesSlotOrderBitForBit)
     }
     EXPECT_EQ(detail::checkRegistries(streamed), "");
     EXPECT_EQ(detail::checkRegistries(inOrder), "");
+}
+
+// Stiff, unbreakable constraints between simulated particles are laid out once and the layout
+// is kept from run to run while the world changes under it: constraints join at the end, the
+// host ties a constraint to a particle of a body solved further on, a removal moves the last
+// constraint into an earlier slot, the host changes a mass and marks a constraint, a particle
+// goes. Every run must give the bits of the slot-order path, which the second world takes
+// throughout: one constraint with Elasticity 0 in its first slot, between two particles of its
+// own, moves nothing but takes the run off the plain path. The worlds run one after the other,
+// so that the first keeps its layout from run to run.
+TEST(ConstraintStreams, KeptLayoutMatchesSlotOrderAsTheWorldChanges)
+{
+    struct Offsets {  // of the second world's slots: its own particles and constraint come first
+        int particles;
+        int constraints;
+    };
+    const auto addTriangles = [](int from, int to) {
+        for (int t = from; t < to; ++t) {
+            const float x = static_cast<float>(t % 10) * 70.0f;
+            const float y = static_cast<float>(t / 10) * 70.0f;
+            const float mass = t % 3 == 0 ? 2.0f : 1.0f;  // unequal shares in some triangles
+            auto a = Verlet::Create(x, y, 2, mass, t, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            auto b = Verlet::Create(x + 15.0f, y + 2.0f, 2, 1.0f, t, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            auto c = Verlet::Create(x + 6.0f, y + 19.0f, 2, 1.0f, t, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            Constraint::Create(a, b, 1.0f, 0, 0, 10.0f);
+            Constraint::Create(b, c, 1.0f, 0, t % 4 == 0 ? 1 : 0, 12.0f);
+            Constraint::Create(c, a, 1.0f, 0, 0, 14.0f);
+        }
+    };
+    const auto particle = [](World& w, Offsets o, int i) { return w.verlets[static_cast<std::size_t>(o.particles + i)]; };
+    const auto constraint = [](World& w, Offsets o, int i) {
+        return w.constraints[static_cast<std::size_t>(o.constraints + i)];
+    };
+    const std::function<void(World&, Offsets)> changes[] = {
+        [&](World&, Offsets) { addTriangles(0, 40); },
+        [&](World&, Offsets) {},
+        [&](World&, Offsets) { addTriangles(40, 75); },  // the last stream grows past the rule
+        [&](World&, Offsets) {},
+        // the last constraint of the first stream of about 28 takes a particle of the third:
+        // a layout that kept its cuts would solve that body's constraints first
+        [&](World& w, Offsets o) { constraint(w, o, 27)->v2 = particle(w, o, 61); },
+        [&](World&, Offsets) {},
+        [&](World& w, Offsets o) { constraint(w, o, 190)->remove(); },
+        [&](World& w, Offsets o) {
+            particle(w, o, 30)->setmass(5.0f);
+            constraint(w, o, 50)->setremove = 1;
+        },
+        [&](World& w, Offsets o) { particle(w, o, 7)->remove(); },
+        [&](World&, Offsets) {},
+    };
+    // every particle's position bits after every change
+    const auto run = [&](World& w, Offsets o) {
+        WorldScope scope(w);
+        w.iterations = 12;  // soft and stiff passes
+        std::vector<std::vector<std::uint32_t>> bits;
+        for (const auto& change : changes) {
+            change(w, o);
+            UpdateConstraints();
+            bits.emplace_back();
+            for (int i = o.particles; i < w.verletcount; ++i) {
+                const Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
+                bits.back().push_back(std::bit_cast<std::uint32_t>(v.X));
+                bits.back().push_back(std::bit_cast<std::uint32_t>(v.Y));
+            }
+        }
+        EXPECT_EQ(detail::checkRegistries(w), "");
+        return bits;
+    };
+    World laidOut;
+    World slotOrder;
+    {
+        WorldScope scope(slotOrder);
+        auto p = Verlet::Create(900, 900, 2, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        auto q = Verlet::Create(950, 900, 2, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        Constraint::Create(p, q, 0.0f, 0, 0, 10.0f);
+    }
+    const auto expected = run(slotOrder, Offsets{2, 1});
+    const auto got = run(laidOut, Offsets{0, 0});
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        ASSERT_EQ(got[k], expected[k]) << "after change " << k;
+    }
+    EXPECT_EQ(laidOut.constraintcount, 75 * 3 - 1 - 1 - 2) << "one removed, one marked, two of the particle's";
+    EXPECT_EQ(laidOut.constraintcount + 1, slotOrder.constraintcount);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -29,6 +30,8 @@ constexpr int kConstraintMaxFree = 2;   // grow once two or fewer slots are left
 // so a body settles softly before the stiff passes fix its lengths.
 constexpr int kStiffPasses = 8;
 constexpr double kSoftPassFactor = 1.0 / 20.0;
+
+inline double passFactor(int pass, int passes) { return pass > passes - kStiffPasses ? 1.0 : kSoftPassFactor; }
 
 // Swap-removal from a registry of constraints: the last one takes the freed slot and has its
 // slot number (read and written through `slotOf`) repaired. The vacated last slot keeps its
@@ -133,7 +136,7 @@ namespace {
 void solveInOrder(World& w, int passes)
 {
     for (int p = 1; p <= passes; ++p) {
-        const double f = p > passes - kStiffPasses ? 1.0 : kSoftPassFactor;
+        const double f = passFactor(p, passes);
         const bool lastPass = p == passes;
         const int count = w.constraintcount;  // bound fixed at the start of the pass
         for (int i = 0; i < count; ++i) {
@@ -264,6 +267,11 @@ struct alignas(16) ConstraintQuad {
     float k2[4];
 };
 
+constexpr int kStreams = detail::SolverLayout::kStreams;
+
+// Stream k is [cuts[k], cuts[k + 1]) of the registry's slots.
+using Cuts = std::array<int, kStreams + 1>;
+
 // Reused from run to run: no allocation once grown.
 struct SolverScratch {
     std::vector<Position> positions;  // per particle slot; only the slots some constraint uses are kept
@@ -274,11 +282,14 @@ struct SolverScratch {
     std::vector<int> crossing;  // per cut position: +1 / -1 where a particle's uses begin / end
     std::vector<Constraint*> leaving;  // the run's broken constraints, in slot order
     std::vector<ConstraintQuad> quads;  // the plain passes' interleaved part, for the AVX kernel
+    // The laid-out plain path (flattenLaidOut): the part of each stream past the interleaved
+    // one, and each particle's stream in this run, or -1.
+    std::vector<FlatConstraint> tail;
+    std::vector<std::int8_t> streamOf;
 };
 
 thread_local SolverScratch tScratch;
 
-constexpr int kStreams = 8;
 constexpr int kPrefetchAhead = 16;
 constexpr int kMinStreamed = 64;  // fewer constraints: one stream
 
@@ -394,10 +405,87 @@ void fillExtras(const World& w, SolverScratch& sc)
     }
 }
 
-// Fills the flat array and each particle's first and last use; false when the run must take
-// solveInOrder. `mayBreak` tells whether any constraint can be removed as broken in this run,
-// `plain` whether every one takes the stiff two-sided branch and cannot break.
+// One constraint as a run reads it: the flat form and its two particles.
+struct ReadConstraint {
+    FlatConstraint flat;
+    Verlet* v1;
+    Verlet* v2;
+};
+
+// Reads constraint c for a run, false when the run must take solveInOrder (a particle has gone
+// or is not the one in its registry slot). Sets `mayBreak` when c can be removed as broken in
+// this run and clears `plain` unless c takes the stiff two-sided branch and cannot break.
 // Every pass clears Collided of both ends and nothing else in the run reads it: cleared here once.
+inline bool readConstraint(const World& w, Constraint& c, ReadConstraint& out, bool& mayBreak, bool& plain)
+{
+    Verlet& v1 = *c.v1;
+    Verlet& v2 = *c.v2;
+    if (v1.deleted != 0 || v2.deleted != 0) {
+        return false;
+    }
+    const int particles = w.verletcount;
+    const Ref<Verlet>* verletSlots = w.verlets.data();
+    for (const Verlet* v : {&v1, &v2}) {
+        const int slot = v->index;
+        if (slot < 0 || slot >= particles || verletSlots[slot].get() != v) {
+            return false;
+        }
+    }
+    FlatConstraint& it = out.flat;
+    it.i1 = v1.index;
+    it.i2 = v2.index;
+    it.length = c.Length;
+    it.k1 = 0.0f;
+    it.k2 = 0.0f;
+    if (c.breakpoint > 0.0f || c.setremove != 0) {
+        mayBreak = true;
+    }
+    const float massSum = v1.mass + v2.mass;
+    if (massSum != 0.0f) {
+        if (v1.mass == v2.mass && std::isfinite(massSum)) {
+            // 2 m / (m + m) is exactly 1 (both are exactly 2 m): the usual case, no division
+            it.k1 = 1.0f;
+            it.k2 = 1.0f;
+        } else {
+            it.k1 = 2.0f * v1.mass / massSum;
+            it.k2 = 2.0f * v2.mass / massSum;
+        }
+    }
+    if (branchOf(c, v1, v2) != Branch::Both || c.breakpoint > 0.0f) {
+        plain = false;
+    }
+    v1.Collided = 0;
+    v2.Collided = 0;
+    out.v1 = &v1;
+    out.v2 = &v2;
+    return true;
+}
+
+// The records are read once per step, far ahead of use.
+inline void prefetchConstraint(const Ref<Constraint>* slots, int i, int count)
+{
+    if (i + kPrefetchAhead < count) {
+        __builtin_prefetch(slots[i + kPrefetchAhead].get());
+        const Constraint& ahead = *slots[i + kPrefetchAhead / 2];
+        __builtin_prefetch(ahead.v1.get());
+        __builtin_prefetch(ahead.v2.get());
+    }
+}
+
+// Makes room for the per-particle arrays of a run over `particles` slots.
+void fitParticles(SolverScratch& sc, int particles)
+{
+    if (sc.firstUse.size() < static_cast<std::size_t>(particles)) {
+        sc.firstUse.resize(static_cast<std::size_t>(particles));
+        sc.lastUse.resize(static_cast<std::size_t>(particles));
+        sc.streamOf.resize(static_cast<std::size_t>(particles));
+        sc.positions.resize(static_cast<std::size_t>(particles));
+    }
+}
+
+// Fills the flat array in slot order and each particle's first and last use; false when the
+// run must take solveInOrder. `mayBreak` tells whether any constraint can be removed as broken
+// in this run, `plain` whether every one takes the stiff two-sided branch and cannot break.
 bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
 {
     mayBreak = false;
@@ -405,33 +493,16 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
     const int count = w.constraintcount;
     const int particles = w.verletcount;
     sc.items.resize(static_cast<std::size_t>(count));
-    if (sc.firstUse.size() < static_cast<std::size_t>(particles)) {
-        sc.firstUse.resize(static_cast<std::size_t>(particles));
-        sc.lastUse.resize(static_cast<std::size_t>(particles));
-        sc.positions.resize(static_cast<std::size_t>(particles));
-    }
+    fitParticles(sc, particles);
     std::fill_n(sc.firstUse.begin(), particles, -1);
     const Ref<Constraint>* slots = w.constraints.data();
-    const Ref<Verlet>* verletSlots = w.verlets.data();
     for (int i = 0; i < count; ++i) {
-        // the records are read once per step, far ahead of use
-        if (i + kPrefetchAhead < count) {
-            __builtin_prefetch(slots[i + kPrefetchAhead].get());
-            const Constraint& ahead = *slots[i + kPrefetchAhead / 2];
-            __builtin_prefetch(ahead.v1.get());
-            __builtin_prefetch(ahead.v2.get());
-        }
-        Constraint& c = *slots[i];
-        Verlet& v1 = *c.v1;
-        Verlet& v2 = *c.v2;
-        if (v1.deleted != 0 || v2.deleted != 0) {
+        prefetchConstraint(slots, i, count);
+        ReadConstraint read;
+        if (!readConstraint(w, *slots[i], read, mayBreak, plain)) {
             return false;
         }
-        for (Verlet* v : {&v1, &v2}) {
-            const int slot = v->index;
-            if (slot < 0 || slot >= particles || verletSlots[slot].get() != v) {
-                return false;
-            }
+        for (const auto& [slot, v] : {std::pair{read.flat.i1, read.v1}, std::pair{read.flat.i2, read.v2}}) {
             int& first = sc.firstUse[static_cast<std::size_t>(slot)];
             if (first < 0) {
                 first = i;
@@ -439,32 +510,7 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
             }
             sc.lastUse[static_cast<std::size_t>(slot)] = i;
         }
-        FlatConstraint& it = sc.items[static_cast<std::size_t>(i)];
-        it.i1 = v1.index;
-        it.i2 = v2.index;
-        it.length = c.Length;
-        it.k1 = 0.0f;
-        it.k2 = 0.0f;
-        if (c.breakpoint > 0.0f || c.setremove != 0) {
-            mayBreak = true;
-        }
-        const float massSum = v1.mass + v2.mass;
-        if (massSum != 0.0f) {
-            if (v1.mass == v2.mass && std::isfinite(massSum)) {
-                // 2 m / (m + m) is exactly 1 (both are exactly 2 m): the usual case, no division
-                it.k1 = 1.0f;
-                it.k2 = 1.0f;
-            } else {
-                it.k1 = 2.0f * v1.mass / massSum;
-                it.k2 = 2.0f * v2.mass / massSum;
-            }
-        }
-        // plain: the stiff two-sided branch, unbreakable
-        if (branchOf(c, v1, v2) != Branch::Both || c.breakpoint > 0.0f) {
-            plain = false;
-        }
-        v1.Collided = 0;
-        v2.Collided = 0;
+        sc.items[static_cast<std::size_t>(i)] = read.flat;
     }
     if (!plain) {
         fillExtras(w, sc);
@@ -472,14 +518,16 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
     return true;
 }
 
-// The run's results back into the records of the particles that some constraint moves.
-void storePositions(const World& w, const SolverScratch& sc)
+// The run's results back into the records of the particles that some constraint moves:
+// `used(p)` tells whether slot p is one.
+template <class Used>
+void storePositions(const World& w, const SolverScratch& sc, Used used)
 {
     const int particles = w.verletcount;
     const Ref<Verlet>* slots = w.verlets.data();
     for (int p = 0; p < particles; ++p) {
         detail::prefetchAhead(slots, p, particles);  // the records left the cache during the passes
-        if (sc.firstUse[static_cast<std::size_t>(p)] >= 0) {
+        if (used(p)) {
             Verlet& v = *slots[p];
             const Position& at = sc.positions[static_cast<std::size_t>(p)];
             v.X = at.x;
@@ -488,13 +536,11 @@ void storePositions(const World& w, const SolverScratch& sc)
     }
 }
 
-using Cuts = std::array<int, kStreams + 1>;
-
 // Cuts the flat array into up to kStreams streams that share no particle, near equal in
 // length: stream k is [cuts[k], cuts[k + 1]). Returns the number of streams.
 int cutStreams(const World& w, SolverScratch& sc, Cuts& cuts)
 {
-    const int count = static_cast<int>(sc.items.size());
+    const int count = w.constraintcount;
     cuts.fill(count);
     cuts[0] = 0;
     if (count < kMinStreamed) {
@@ -593,21 +639,26 @@ inline void solvePlainPair(Position* pos, const FlatConstraint& a, const FlatCon
 #define KELVARA_AVX_SOLVER 1
 
 // The interleaved part of the streams as quads: the i-th constraint of streams 4g .. 4g + 3
-// is quad i * (kStreams / 4) + g.
+// is lane l of quad i * kGroups + g, for stream 4g + l.
+constexpr int kGroups = kStreams / 4;
+
+inline void putInQuad(ConstraintQuad& quad, int lane, const FlatConstraint& it)
+{
+    quad.i1[lane] = it.i1;
+    quad.i2[lane] = it.i2;
+    quad.length[lane] = it.length;
+    quad.k1[lane] = it.k1;
+    quad.k2[lane] = it.k2;
+}
+
 void packQuads(SolverScratch& sc, const Cuts& cuts, int shortest)
 {
-    constexpr int kGroups = kStreams / 4;
     sc.quads.resize(static_cast<std::size_t>(shortest) * kGroups);
     ConstraintQuad* quad = sc.quads.data();
     for (int i = 0; i < shortest; ++i) {
         for (int g = 0; g < kGroups; ++g, ++quad) {
             for (int l = 0; l < 4; ++l) {
-                const FlatConstraint& it = sc.items[static_cast<std::size_t>(cuts[4 * g + l] + i)];
-                quad->i1[l] = it.i1;
-                quad->i2[l] = it.i2;
-                quad->length[l] = it.length;
-                quad->k1[l] = it.k1;
-                quad->k2[l] = it.k2;
+                putInQuad(*quad, l, sc.items[static_cast<std::size_t>(cuts[4 * g + l] + i)]);
             }
         }
     }
@@ -690,6 +741,142 @@ bool hasAvx()
     static const bool avx = __builtin_cpu_supports("avx");
     return avx;
 }
+
+// ---- The laid-out plain path ----
+//
+// A world's constraints mostly stay where they are from one step to the next, and new ones
+// join at the end. So the plain AVX path keeps the cuts of an earlier run and writes each
+// constraint straight to its place in the quads, or in the rests past them, while it reads the
+// records, checking on the way that no particle is used on both sides of a cut. Nothing is
+// written in slot order first, nor copied into quads after. The cuts are made again when that
+// check fails (a removal moved a constraint) or when the rests have grown by a thirty-second
+// of the constraints since the cuts were made (new constraints all join the last stream).
+
+enum class LaidOut {
+    Done,      // ready for the passes
+    Recut,     // the cuts part some particle's uses, or are stale: make them again and retry
+    NotPlain,  // some constraint is off the plain path, or a particle is not in the registry
+};
+
+// Each particle's first and last use, for cutStreams; false as readConstraint is.
+bool findUses(const World& w, SolverScratch& sc)
+{
+    const int count = w.constraintcount;
+    const int particles = w.verletcount;
+    const Ref<Verlet>* verletSlots = w.verlets.data();
+    std::fill_n(sc.firstUse.begin(), particles, -1);
+    const Ref<Constraint>* slots = w.constraints.data();
+    for (int i = 0; i < count; ++i) {
+        prefetchConstraint(slots, i, count);
+        const Constraint& c = *slots[i];
+        for (const Verlet* v : {c.v1.get(), c.v2.get()}) {
+            const int slot = v->index;
+            if (slot < 0 || slot >= particles || verletSlots[slot].get() != v) {
+                return false;
+            }
+            int& first = sc.firstUse[static_cast<std::size_t>(slot)];
+            if (first < 0) {
+                first = i;
+            }
+            sc.lastUse[static_cast<std::size_t>(slot)] = i;
+        }
+    }
+    return true;
+}
+
+// The rests' length under `cuts`: what the quads leave over.
+int restsLength(const Cuts& cuts) { return cuts[kStreams] - kStreams * shortestStream(cuts); }
+
+// Reads the run into the quads and rests by the world's kept cuts, extended to the present count.
+LaidOut flattenLaidOut(World& w, SolverScratch& sc, bool& mayBreak)
+{
+    mayBreak = false;
+    bool plain = true;
+    const int count = w.constraintcount;
+    detail::SolverLayout& layout = w.solverlayout;
+    Cuts& cuts = layout.cuts;
+    if (layout.restsAtCut < 0 || cuts[kStreams - 1] >= count) {
+        return LaidOut::Recut;
+    }
+    cuts[kStreams] = count;
+    if (restsLength(cuts) > layout.restsAtCut + count / 32) {
+        return LaidOut::Recut;
+    }
+    const int shortest = shortestStream(cuts);
+    sc.quads.resize(static_cast<std::size_t>(shortest) * kGroups);
+    sc.tail.clear();
+    std::fill_n(sc.streamOf.begin(), w.verletcount, std::int8_t{-1});
+    const Ref<Constraint>* slots = w.constraints.data();
+    int stream = 0;
+    for (int i = 0; i < count; ++i) {
+        prefetchConstraint(slots, i, count);
+        while (i >= cuts[static_cast<std::size_t>(stream) + 1]) {
+            ++stream;
+        }
+        ReadConstraint read;
+        if (!readConstraint(w, *slots[i], read, mayBreak, plain) || !plain) {
+            return LaidOut::NotPlain;
+        }
+        for (const auto& [slot, v] : {std::pair{read.flat.i1, read.v1}, std::pair{read.flat.i2, read.v2}}) {
+            std::int8_t& in = sc.streamOf[static_cast<std::size_t>(slot)];
+            if (in < 0) {
+                in = static_cast<std::int8_t>(stream);
+                sc.positions[static_cast<std::size_t>(slot)] = Position{v->X, v->Y};
+            } else if (in != stream) {
+                return LaidOut::Recut;
+            }
+        }
+        const int step = i - cuts[static_cast<std::size_t>(stream)];
+        if (step < shortest) {
+            putInQuad(sc.quads[static_cast<std::size_t>(step) * kGroups + static_cast<std::size_t>(stream / 4)],
+                      stream % 4, read.flat);
+        } else {
+            sc.tail.push_back(read.flat);  // slot order within a stream, streams in order
+        }
+    }
+    return LaidOut::Done;
+}
+
+// Runs that take the slot-order path after the laid-out one failed: a world whose constraints
+// cannot be cut (one body's constraints spread over the registry) or are not plain does not
+// pay for a failed try every run.
+constexpr int kLaidOutPause = 64;
+
+// Lays the run out, making the cuts again where needed; false when the run must take the
+// slot-order flat path (or solveInOrder, which that path finds out).
+bool layOut(World& w, SolverScratch& sc, bool& mayBreak)
+{
+    detail::SolverLayout& layout = w.solverlayout;
+    if (layout.pause > 0) {
+        --layout.pause;
+        return false;
+    }
+    fitParticles(sc, w.verletcount);
+    LaidOut result = flattenLaidOut(w, sc, mayBreak);
+    if (result == LaidOut::Recut) {
+        layout.restsAtCut = -1;
+        if (findUses(w, sc) && cutStreams(w, sc, layout.cuts) == kStreams) {
+            layout.restsAtCut = restsLength(layout.cuts);
+            result = flattenLaidOut(w, sc, mayBreak);
+        }
+    }
+    if (result != LaidOut::Done) {
+        layout.restsAtCut = -1;
+        layout.pause = kLaidOutPause;
+        return false;
+    }
+    return true;
+}
+
+void solveLaidOutPass(SolverScratch& sc, double f)
+{
+    Position* const pos = sc.positions.data();
+    solvePlainQuads(pos, sc.quads, f);
+    // the rests; the streams share no particle, so their order is free
+    for (const FlatConstraint& it : sc.tail) {
+        solveFlat<true>(pos, it, nullptr, f);
+    }
+}
 #endif
 
 template <bool kPlain>
@@ -740,6 +927,27 @@ void solvePass(SolverScratch& sc, const Cuts& cuts, int streams, double f)
     }
 }
 
+// Broken constraints leave in slot order, as the last pass of solveInOrder removes them; they
+// are listed before the first removal moves any slot. `brokenInRun(i)` tells whether slot i
+// broke in the run (the host may also have marked it).
+template <class BrokenInRun>
+void removeBroken(World& w, SolverScratch& sc, int count, BrokenInRun brokenInRun)
+{
+    sc.leaving.clear();
+    for (int i = 0; i < count; ++i) {
+        Constraint& c = *w.constraints[static_cast<std::size_t>(i)];
+        if (brokenInRun(i)) {
+            c.setremove = 1;
+        }
+        if (c.setremove != 0) {
+            sc.leaving.push_back(&c);
+        }
+    }
+    for (Constraint* c : sc.leaving) {
+        c->remove();  // c may be released here: not touched again
+    }
+}
+
 }  // namespace
 
 int UpdateConstraints()
@@ -750,7 +958,20 @@ int UpdateConstraints()
         return 0;
     }
     SolverScratch& sc = tScratch;
+    const int count = w.constraintcount;  // nothing removes a constraint before the passes end
     bool mayBreak = false;
+#if defined(KELVARA_AVX_SOLVER)
+    if (count >= kMinStreamed && hasAvx() && layOut(w, sc, mayBreak)) {
+        for (int p = 1; p <= passes; ++p) {
+            solveLaidOutPass(sc, passFactor(p, passes));
+        }
+        storePositions(w, sc, [&sc](int p) { return sc.streamOf[static_cast<std::size_t>(p)] >= 0; });
+        if (mayBreak) {  // only the host's marks: a plain run never breaks
+            removeBroken(w, sc, count, [](int) { return false; });
+        }
+        return 0;
+    }
+#endif
     bool plain = true;
     if (!flatten(w, sc, mayBreak, plain)) {
         solveInOrder(w, passes);
@@ -764,33 +985,19 @@ int UpdateConstraints()
     }
 #endif
     for (int p = 1; p <= passes; ++p) {
-        const double f = p > passes - kStiffPasses ? 1.0 : kSoftPassFactor;
+        const double f = passFactor(p, passes);
         if (plain) {
             solvePass<true>(sc, cuts, streams, f);
         } else {
             solvePass<false>(sc, cuts, streams, f);
         }
     }
-    storePositions(w, sc);
+    storePositions(w, sc, [&sc](int p) { return sc.firstUse[static_cast<std::size_t>(p)] >= 0; });
     if (!mayBreak) {
         return 0;  // nothing can have broken (a walk over every constraint saved: 6% of the solver)
     }
-    // broken constraints leave in slot order, as the last pass of solveInOrder removes them;
-    // they are listed before the first removal moves any slot
-    const int count = static_cast<int>(sc.items.size());
-    sc.leaving.clear();
-    for (int i = 0; i < count; ++i) {
-        Constraint& c = *w.constraints[static_cast<std::size_t>(i)];
-        if (!plain && sc.extras[static_cast<std::size_t>(i)].broken) {  // a plain run has no extras and never breaks
-            c.setremove = 1;
-        }
-        if (c.setremove != 0) {
-            sc.leaving.push_back(&c);
-        }
-    }
-    for (Constraint* c : sc.leaving) {
-        c->remove();  // c may be released here: not touched again
-    }
+    // a plain run has no extras and never breaks
+    removeBroken(w, sc, count, [&](int i) { return !plain && sc.extras[static_cast<std::size_t>(i)].broken; });
     return 0;
 }
 

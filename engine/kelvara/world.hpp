@@ -31,6 +31,17 @@ struct PhysicsImage;
 
 /// Everything the engine keeps between calls. A new World holds every registry at its
 /// initial length and every setting at its initial value.
+namespace detail {
+/// How the solver cut a world's constraints into streams that share no particle, kept from
+/// run to run and checked by every run that uses it (constraints.cpp).
+struct SolverLayout {
+    static constexpr int kStreams = 8;
+    std::array<int, kStreams + 1> cuts{};  ///< stream k is [cuts[k], cuts[k + 1]) of the slots
+    int restsAtCut = -1;                   ///< what the streams' common length left over; -1: no cuts kept
+    int pause = 0;                         ///< runs left before laying out is tried again after it failed
+};
+}  // namespace detail
+
 struct World {
     World();
     ~World();
@@ -103,6 +114,8 @@ struct World {
     /// Particles removed since the last step began. A reaction can remove a particle while a
     /// pass still holds it by plain reference; this keeps it alive until the step is over.
     std::vector<Ref<Verlet>> releasedverlets;
+    /// The solver's streams of the last run, for the next.
+    detail::SolverLayout solverlayout;
 };
 
 /// The current world. A default world exists from program start.
