@@ -215,14 +215,23 @@ public:
         const int beginB = hasDown ? start_[d] : 0;
         const int splitB = hasDown ? start_[d + 1] : 0;
         const int endB = hasDown ? (hasRight ? start_[d + 2] : splitB) : 0;
-        for (int i = start_[g]; i < endG; ++i) {
-            if ((state_[i] & (kGhost | kDeleted)) != 0) {
-                continue;
+        const TurnRanges ranges{start_[g], endG, endA, beginB, splitB, endB};
+#if defined(KELVARA_AVX2_SCAN)
+        if (wide_) {
+            scanTurnWide(ranges);
+        } else
+#endif
+        {
+#if defined(__SSE2__)
+            scanTurn<Lanes4>(ranges);
+#else
+            for (int i = ranges.begin; i < ranges.end; ++i) {
+                if ((state_[i] & (kGhost | kDeleted)) == 0) {
+                    scan(i, i + 1, ranges.endRight, [&](int j) { found(Hit{j < ranges.end ? 0 : 1, i, j}); });
+                    scan(i, ranges.beginDown, ranges.endDown, [&](int j) { found(Hit{j < ranges.splitDown ? 2 : 4, i, j}); });
+                }
             }
-            scan(i, i + 1, endA, [&](int j) { found(Hit{j < endG ? 0 : 1, i, j}); });
-            if (hasDown) {
-                scan(i, beginB, endB, [&](int j) { found(Hit{j < splitB ? 2 : 4, i, j}); });
-            }
+#endif
         }
         if (hasRight && hasDown) {
             for (int i = start_[d]; i < splitB; ++i) {
@@ -316,6 +325,52 @@ private:
                 pActive = (state_[i] & kActive) != 0;
             }
             scan(i, j, endB, [&](int partner) { take(i, partner, pActive); });  // the scan rereads the copy anyway
+        }
+    }
+
+    // The ranges of a turn's first scans, in cell order: g's particles [begin, end), scanned
+    // against the rest of g and R up to endRight, and against D and DR, [beginDown, endDown)
+    // split at splitDown (empty without D).
+    struct TurnRanges {
+        int begin;
+        int end;
+        int endRight;
+        int beginDown;
+        int splitDown;
+        int endDown;
+    };
+
+    // The scans of a turn's first part with one lane width. A hit here is only listed, which
+    // changes no copy, so each particle's lanes are set up once for both of its ranges.
+    template <class Lanes>
+    [[gnu::always_inline]] inline void scanTurn(const TurnRanges& t)
+    {
+        for (int i = t.begin; i < t.end; ++i) {
+            if ((state_[i] & (kGhost | kDeleted)) != 0) {
+                continue;
+            }
+            const Lanes first(*this, i);
+            scanListing(first, i + 1, t.endRight, [&](int j) { found(Hit{j < t.end ? 0 : 1, i, j}); });
+            scanListing(first, t.beginDown, t.endDown, [&](int j) { found(Hit{j < t.splitDown ? 2 : 4, i, j}); });
+        }
+    }
+
+#if defined(KELVARA_AVX2_SCAN)
+    // flattened, so that the lane tests inline into code built for AVX2
+    __attribute__((target("avx2"), flatten)) void scanTurnWide(const TurnRanges& t) { scanTurn<Lanes8>(t); }
+#endif
+
+    // Calls hit(j) for each j in [from, to) whose pair with the probe's particle is not
+    // rejected, in order; hit must not change the copy.
+    template <class Lanes, class HitFn>
+    [[gnu::always_inline]] inline void scanListing(const Lanes& first, int from, int to, HitFn&& hit)
+    {
+        constexpr int kWidth = Lanes::kWidth;
+        for (int j = from; j < to; j += kWidth) {
+            const unsigned lanes = to - j >= kWidth ? (1u << kWidth) - 1u : (1u << (to - j)) - 1u;
+            for (unsigned open = first.notRejected(j) & lanes; open != 0; open &= open - 1) {
+                hit(j + __builtin_ctz(open));
+            }
         }
     }
 
