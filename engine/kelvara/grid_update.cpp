@@ -231,14 +231,12 @@ public:
                     scan(i, ranges.beginDown, ranges.endDown, [&](int j) { found(Hit{j < ranges.splitDown ? 2 : 4, i, j}); });
                 }
             }
-#endif
-        }
-        if (hasRight && hasDown) {
-            for (int i = start_[d]; i < splitB; ++i) {
+            for (int i = ranges.beginDown; i < ranges.splitDown && ranges.endRight > ranges.end; ++i) {
                 if ((state_[i] & (kGhost | kDeleted)) == 0) {
-                    scan(i, start_[r], start_[r + 1], [&](int j) { found(Hit{3, i, j}); });
+                    scan(i, ranges.end, ranges.endRight, [&](int j) { found(Hit{3, i, j}); });
                 }
             }
+#endif
         }
         // take the hits in the plain order; g's particles are marked one by one in (g, g)
         int marked = start_[g];
@@ -328,9 +326,10 @@ private:
         }
     }
 
-    // The ranges of a turn's first scans, in cell order: g's particles [begin, end), scanned
-    // against the rest of g and R up to endRight, and against D and DR, [beginDown, endDown)
-    // split at splitDown (empty without D).
+    // The ranges of a turn's scans, in cell order: g's particles [begin, end), scanned against
+    // the rest of g and R up to endRight (R is [end, endRight), empty without R), and against
+    // D and DR, [beginDown, endDown) split at splitDown (empty without D); then D's particles
+    // against R.
     struct TurnRanges {
         int begin;
         int end;
@@ -340,8 +339,8 @@ private:
         int endDown;
     };
 
-    // The scans of a turn's first part with one lane width. A hit here is only listed, which
-    // changes no copy, so each particle's lanes are set up once for both of its ranges.
+    // A turn's scans with one lane width. A hit here is only listed, which changes no copy,
+    // so each particle's lanes are set up once for both of its ranges.
     template <class Lanes>
     [[gnu::always_inline]] inline void scanTurn(const TurnRanges& t)
     {
@@ -352,6 +351,14 @@ private:
             const Lanes first(*this, i);
             scanListing(first, i + 1, t.endRight, [&](int j) { found(Hit{j < t.end ? 0 : 1, i, j}); });
             scanListing(first, t.beginDown, t.endDown, [&](int j) { found(Hit{j < t.splitDown ? 2 : 4, i, j}); });
+        }
+        if (t.endRight == t.end) {
+            return;  // no R, or an empty one
+        }
+        for (int i = t.beginDown; i < t.splitDown; ++i) {
+            if ((state_[i] & (kGhost | kDeleted)) == 0) {
+                scanListing(Lanes(*this, i), t.end, t.endRight, [&](int j) { found(Hit{3, i, j}); });
+            }
         }
     }
 
