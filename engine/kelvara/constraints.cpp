@@ -423,23 +423,22 @@ inline bool readConstraint(const World& w, Constraint& c, ReadConstraint& out, b
     if (v1.deleted != 0 || v2.deleted != 0) {
         return false;
     }
-    const int particles = w.verletcount;
+    // each particle must be the one in its registry slot (the host may have written index)
+    const auto particles = static_cast<unsigned>(w.verletcount);
     const Ref<Verlet>* verletSlots = w.verlets.data();
-    for (const Verlet* v : {&v1, &v2}) {
-        const int slot = v->index;
-        if (slot < 0 || slot >= particles || verletSlots[slot].get() != v) {
-            return false;
-        }
+    const int i1 = v1.index;
+    const int i2 = v2.index;
+    if (static_cast<unsigned>(i1) >= particles || static_cast<unsigned>(i2) >= particles ||
+        verletSlots[i1].get() != &v1 || verletSlots[i2].get() != &v2) {
+        return false;
     }
     FlatConstraint& it = out.flat;
-    it.i1 = v1.index;
-    it.i2 = v2.index;
+    it.i1 = i1;
+    it.i2 = i2;
     it.length = c.Length;
     it.k1 = 0.0f;
     it.k2 = 0.0f;
-    if (c.breakpoint > 0.0f || c.setremove != 0) {
-        mayBreak = true;
-    }
+    mayBreak |= (c.breakpoint > 0.0f) | (c.setremove != 0);
     const float massSum = v1.mass + v2.mass;
     if (massSum != 0.0f) {
         if (v1.mass == v2.mass && std::isfinite(massSum)) {
@@ -807,12 +806,9 @@ LaidOut flattenLaidOut(World& w, SolverScratch& sc, bool& mayBreak)
     sc.tail.clear();
     std::fill_n(sc.streamOf.begin(), w.verletcount, std::int8_t{-1});
     const Ref<Constraint>* slots = w.constraints.data();
-    int stream = 0;
-    for (int i = 0; i < count; ++i) {
+    // reads constraint i of `stream` into `into`
+    auto take = [&](int stream, int i, FlatConstraint& into) {
         prefetchConstraint(slots, i, count);
-        while (i >= cuts[static_cast<std::size_t>(stream) + 1]) {
-            ++stream;
-        }
         ReadConstraint read;
         if (!readConstraint(w, *slots[i], read, mayBreak, plain) || !plain) {
             return LaidOut::NotPlain;
@@ -826,12 +822,24 @@ LaidOut flattenLaidOut(World& w, SolverScratch& sc, bool& mayBreak)
                 return LaidOut::Recut;
             }
         }
-        const int step = i - cuts[static_cast<std::size_t>(stream)];
-        if (step < shortest) {
-            putInQuad(sc.quads[static_cast<std::size_t>(step) * kGroups + static_cast<std::size_t>(stream / 4)],
-                      stream % 4, read.flat);
-        } else {
-            sc.tail.push_back(read.flat);  // slot order within a stream, streams in order
+        into = read.flat;
+        return LaidOut::Done;
+    };
+    for (int stream = 0; stream < kStreams; ++stream) {
+        const int begin = cuts[static_cast<std::size_t>(stream)];
+        const int end = cuts[static_cast<std::size_t>(stream) + 1];
+        ConstraintQuad* quad = sc.quads.data() + stream / 4;
+        for (int i = begin; i < begin + shortest; ++i, quad += kGroups) {
+            FlatConstraint it;
+            if (const LaidOut result = take(stream, i, it); result != LaidOut::Done) {
+                return result;
+            }
+            putInQuad(*quad, stream % 4, it);
+        }
+        for (int i = begin + shortest; i < end; ++i) {
+            if (const LaidOut result = take(stream, i, sc.tail.emplace_back()); result != LaidOut::Done) {
+                return result;
+            }
         }
     }
     return LaidOut::Done;
