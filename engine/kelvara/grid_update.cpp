@@ -88,6 +88,7 @@ struct FlatGrid {
     std::vector<float> siz;
     std::vector<std::int32_t> id;
     std::vector<std::uint8_t> state;
+    std::vector<detail::CellBits> occupied;  // bit c % 64 of word c / 64: cell c holds particles
     std::vector<int> cellOf;    // per registry slot: its cell, or -1
     std::vector<Entry> staged;  // per registry slot, read while the cells are counted
     std::vector<FlatWalkHit> hits;  // the walk's scratch
@@ -163,10 +164,12 @@ void sortFlat(World& w, FlatGrid& fg, BeforePlacing&& beforePlacing)
         fg.start[c] = fg.start[c - 1];
     }
     fg.start[0] = 0;
+    fg.occupied.assign(cells / 64 + 2, 0);  // a spare word: a read of bits up to 64 cells on stays inside
     for (std::size_t c = 0; c < cells; ++c) {
         Grid& cell = cellArray[c];
         const int begin = fg.start[c];
         const int end = fg.start[c + 1];
+        fg.occupied[c / 64] |= static_cast<detail::CellBits>(begin != end) << (c % 64);
         if (begin == end) {
             if (cell.VIGcount != 0) {
                 cell.VIGcount = 0;  // an empty cell that stayed empty is only read
@@ -682,9 +685,19 @@ namespace {
 void walkPairs(World& w, FlatGrid& fg)
 {
     FlatWalk walk(w, fg);
-    const int* const start = fg.start.data();
+    const detail::CellBits* const occupied = fg.occupied.data();
+    // bits c .. c + n - 1 of the bitmap, from the word holding c and the next
+    const auto cellsOccupied = [occupied](int c, int n) {
+        const auto at = static_cast<std::size_t>(c);
+        const unsigned shift = at % 64;
+        detail::CellBits bits = occupied[at / 64] >> shift;
+        if (shift != 0) {
+            bits |= occupied[at / 64 + 1] << (64 - shift);
+        }
+        return n == 64 ? bits : bits & ((detail::CellBits{1} << n) - 1);
+    };
     detail::forEachCellTurn(
-        w.gridcolumns, w.gridrows, [start](int c) { return start[c] == start[c + 1]; },
+        w.gridcolumns, w.gridrows, cellsOccupied,
         [&walk](int g, bool hasRight, bool hasDown) { walk.turn(g, hasRight, hasDown); },
         [&walk](int a, int b) { walk.cellPair(a, b); });
 }

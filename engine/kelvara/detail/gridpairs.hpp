@@ -79,22 +79,39 @@ inline CellTurn cellTurn(int g, int columns, bool hasRight, bool hasDown)
                     {true, hasRight, hasDown, hasRight && hasDown, hasRight && hasDown}};
 }
 
+/// Bits of occupied cells: bit b of occupied(c, n) is set when cell c + b holds particles,
+/// for b < n (n <= 64); higher bits are clear.
+using CellBits = unsigned long long;
+
+/// occupied(c, n) from a per-cell test: `isEmpty(c)` tells whether cell c holds no particle.
+template <class IsEmpty>
+auto occupancyOf(IsEmpty isEmpty)
+{
+    return [isEmpty](int c, int n) {
+        CellBits bits = 0;
+        for (int b = 0; b < n; ++b) {
+            bits |= static_cast<CellBits>(!isEmpty(c + b)) << b;
+        }
+        return bits;
+    };
+}
+
 /// The visiting order: `turn(g, hasRight, hasDown)` for each cell g holding particles, and
-/// `cellPair(D, R)` alone in place of an empty cell's turn. `isEmpty(c)` tells whether cell c
-/// holds no particle; it must not change during the walk (nothing in a pass moves particles
-/// between cells).
+/// `cellPair(D, R)` alone in place of an empty cell's turn. `occupied(c, n)` tells which of the
+/// cells c .. c + n - 1 hold particles (see CellBits); it must not change during the walk
+/// (nothing in a pass moves particles between cells).
 ///
 /// An empty cell's (D, R) pair offers nothing unless both D and R hold particles, so it is
 /// called only then. Cells are taken 64 at a time: a word of bits marks the cells of the row
 /// that hold particles, another those of the row below, and only the cells with work are
 /// visited, in order, which keeps mostly empty grids cheap.
-template <class IsEmpty, class TurnFn, class CellPairFn>
-inline void forEachCellTurn(int columns, int rows, IsEmpty&& isEmpty, TurnFn&& turn, CellPairFn&& cellPair)
+template <class Occupied, class TurnFn, class CellPairFn>
+inline void forEachCellTurn(int columns, int rows, Occupied&& occupied, TurnFn&& turn, CellPairFn&& cellPair)
 {
     if (columns <= 0 || rows <= 0) {
         return;  // no cells laid (never activated, or reversed bounds)
     }
-    using Bits = unsigned long long;
+    using Bits = CellBits;
     constexpr int kWord = 64;
     for (int y = 0; y < rows; ++y) {
         const bool hasDown = y < rows - 1;
@@ -102,18 +119,10 @@ inline void forEachCellTurn(int columns, int rows, IsEmpty&& isEmpty, TurnFn&& t
         for (int x0 = 0; x0 < columns; x0 += kWord) {
             const int n = std::min(kWord, columns - x0);
             const int g0 = rowStart + x0;
-            Bits here = 0;
-            Bits below = 0;
-            for (int b = 0; b < n; ++b) {
-                here |= static_cast<Bits>(!isEmpty(g0 + b)) << b;
-            }
-            if (hasDown) {
-                for (int b = 0; b < n; ++b) {
-                    below |= static_cast<Bits>(!isEmpty(g0 + columns + b)) << b;
-                }
-            }
+            const Bits here = occupied(g0, n);
+            const Bits below = hasDown ? occupied(g0 + columns, n) : 0;
             // bit b: the cell right of x0 + b holds particles (and exists)
-            const bool nextWordHere = x0 + kWord < columns && !isEmpty(g0 + kWord);
+            const bool nextWordHere = x0 + kWord < columns && occupied(g0 + kWord, 1) != 0;
             const Bits right = (here >> 1) | (static_cast<Bits>(nextWordHere) << (kWord - 1));
             const Bits diagonals = hasDown ? ~here & right & below : 0;
             Bits visit = here | diagonals;
@@ -137,7 +146,7 @@ template <class IsEmpty, class CellPairFn>
 inline void forEachCellPair(int columns, int rows, IsEmpty&& isEmpty, CellPairFn&& cellPair)
 {
     forEachCellTurn(
-        columns, rows, isEmpty,
+        columns, rows, occupancyOf(isEmpty),
         [columns, &cellPair](int g, bool hasRight, bool hasDown) {
             const CellTurn t = cellTurn(g, columns, hasRight, hasDown);
             for (int k = 0; k < CellTurn::kPairs; ++k) {
