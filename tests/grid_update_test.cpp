@@ -156,11 +156,12 @@ private:
 
 void expectSameAsPlainPass(const SceneCase& c);
 
-// the four-wide scan, and the eight-wide one where the processor has it (its own choice)
+// the one-at-a-time scan, the four-wide one, and the eight-wide one where the processor has it
+// (its own choice)
 TEST_P(GridUpdate, MatchesThePlainPassBitForBit)
 {
     const int own = detail::gridScanWidth();
-    for (const int width : {4, own}) {
+    for (const int width : {1, 4, own}) {
         SCOPED_TRACE("scan width " + std::to_string(width));
         const ScanWidthScope scope(width);
         expectSameAsPlainPass(GetParam());

@@ -5,13 +5,14 @@
 // must show the presented frame.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <kelvara/platform/headless.hpp>
 #include <kelvara/platform/image.hpp>
+
+#include "screenshot.hpp"
 
 namespace kelvara::platform {
 namespace {
@@ -111,14 +112,7 @@ TEST(HeadlessFrames, PresentedFrameFollowsRunsOfDrawingClearingAndPresenting)
         }
         EXPECT_TRUE(drawn) << "the run draws";
         // the screenshot shows the same frame
-        ASSERT_TRUE(layer.saveScreenshot(shot));
-        std::FILE* f = std::fopen(shot.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        std::vector<unsigned char> bytes(1 << 16);
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-        std::fclose(f);
-        std::filesystem::remove(shot);
-        const ImageRef image = loadImageFromMemory(bytes.data(), bytes.size(), /*masked=*/false);
+        const ImageRef image = testing::screenshotPicture(layer, shot);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(dynamic_cast<const PixelImage&>(*image).pixels, presentedFrame(layer));
     }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -18,6 +17,8 @@
 #include <kelvara/platform/embedded.hpp>
 #include <kelvara/platform/headless.hpp>
 #include <kelvara/platform/image.hpp>
+
+#include "screenshot.hpp"
 
 namespace kelvara::platform {
 namespace {
@@ -226,13 +227,7 @@ TEST(PngSave, RoundTripKeepsEveryChannel)
     const std::vector<Rgba> original = {{1, 2, 3, 4}, {250, 128, 0, 255}, {0, 0, 0, 0}, {9, 99, 199, 128}, {5, 5, 5, 5}, {255, 255, 255, 255}};
     const std::string path = (std::filesystem::temp_directory_path() / "kelvara_platform_roundtrip.png").string();
     ASSERT_TRUE(savePng(path, 3, 2, original));
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<unsigned char> bytes(4096);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-    std::fclose(f);
-    std::filesystem::remove(path);
-    const ImageRef image = loadImageFromMemory(bytes.data(), bytes.size(), /*masked=*/false);
+    const ImageRef image = testing::takePngFile(path);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(pixels(image).pixels, original);
 
@@ -584,14 +579,7 @@ TEST_F(HeadlessPixels, PresentKeepsTheFrameThatClearWipes)
     EXPECT_EQ(layer.presentedPixel(100, 5), Rgba{});
 
     const std::string path = (std::filesystem::temp_directory_path() / "kelvara_platform_shot.png").string();
-    ASSERT_TRUE(layer.saveScreenshot(path));
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<unsigned char> bytes(1 << 16);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-    std::fclose(f);
-    std::filesystem::remove(path);
-    const ImageRef shot = loadImageFromMemory(bytes.data(), bytes.size(), /*masked=*/false);
+    const ImageRef shot = testing::screenshotPicture(layer, path);
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->width, 100);
     EXPECT_EQ(at(shot, 5, 5), (Rgba{255, 255, 255, 255}));

@@ -405,6 +405,15 @@ void fillExtras(const World& w, SolverScratch& sc)
     }
 }
 
+// Whether v is the particle in its registry slot (the host may have written index): only then
+// may the run keep its position at that slot.
+inline bool inItsSlot(const World& w, const Verlet& v)
+{
+    const int slot = v.index;
+    return static_cast<unsigned>(slot) < static_cast<unsigned>(w.verletcount) &&
+           w.verlets[static_cast<std::size_t>(slot)].get() == &v;
+}
+
 // One constraint as a run reads it: the flat form and its two particles.
 struct ReadConstraint {
     FlatConstraint flat;
@@ -423,18 +432,12 @@ inline bool readConstraint(const World& w, Constraint& c, ReadConstraint& out, b
     if (v1.deleted != 0 || v2.deleted != 0) {
         return false;
     }
-    // each particle must be the one in its registry slot (the host may have written index)
-    const auto particles = static_cast<unsigned>(w.verletcount);
-    const Ref<Verlet>* verletSlots = w.verlets.data();
-    const int i1 = v1.index;
-    const int i2 = v2.index;
-    if (static_cast<unsigned>(i1) >= particles || static_cast<unsigned>(i2) >= particles ||
-        verletSlots[i1].get() != &v1 || verletSlots[i2].get() != &v2) {
+    if (!inItsSlot(w, v1) || !inItsSlot(w, v2)) {
         return false;
     }
     FlatConstraint& it = out.flat;
-    it.i1 = i1;
-    it.i2 = i2;
+    it.i1 = v1.index;
+    it.i2 = v2.index;
     it.length = c.Length;
     it.k1 = 0.0f;
     it.k2 = 0.0f;
@@ -761,18 +764,16 @@ enum class LaidOut {
 bool findUses(const World& w, SolverScratch& sc)
 {
     const int count = w.constraintcount;
-    const int particles = w.verletcount;
-    const Ref<Verlet>* verletSlots = w.verlets.data();
-    std::fill_n(sc.firstUse.begin(), particles, -1);
+    std::fill_n(sc.firstUse.begin(), w.verletcount, -1);
     const Ref<Constraint>* slots = w.constraints.data();
     for (int i = 0; i < count; ++i) {
         prefetchConstraint(slots, i, count);
         const Constraint& c = *slots[i];
         for (const Verlet* v : {c.v1.get(), c.v2.get()}) {
-            const int slot = v->index;
-            if (slot < 0 || slot >= particles || verletSlots[slot].get() != v) {
+            if (!inItsSlot(w, *v)) {
                 return false;
             }
+            const int slot = v->index;
             int& first = sc.firstUse[static_cast<std::size_t>(slot)];
             if (first < 0) {
                 first = i;

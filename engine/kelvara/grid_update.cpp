@@ -200,7 +200,7 @@ public:
         : w_(w), fg_(fg), start_(fg.start.data()), x_(fg.x.data()), y_(fg.y.data()), siz_(fg.siz.data()),
           id_(fg.id.data()), state_(fg.state.data()), columns_(w.gridcolumns), reach_(static_cast<float>(w.maxsize)),
           sameIdRejects_(w.idalls.empty()), distanceRejects_(w.flreactions.empty()),
-          wide_(detail::gridScanWidth() == kWideLanes)
+          width_(detail::gridScanWidth())
     {
         fg.hits.clear();
     }
@@ -220,26 +220,17 @@ public:
         const int endB = hasDown ? (hasRight ? start_[d + 2] : splitB) : 0;
         const TurnRanges ranges{start_[g], endG, endA, beginB, splitB, endB};
 #if defined(KELVARA_AVX2_SCAN)
-        if (wide_) {
+        if (width_ == kWideLanes) {
             scanTurnWide(ranges);
         } else
 #endif
-        {
 #if defined(__SSE2__)
+        if (width_ == kLanes) {
             scanTurn<Lanes4>(ranges);
-#else
-            for (int i = ranges.begin; i < ranges.end; ++i) {
-                if ((state_[i] & (kGhost | kDeleted)) == 0) {
-                    scan(i, i + 1, ranges.endRight, [&](int j) { found(Hit{j < ranges.end ? 0 : 1, i, j}); });
-                    scan(i, ranges.beginDown, ranges.endDown, [&](int j) { found(Hit{j < ranges.splitDown ? 2 : 4, i, j}); });
-                }
-            }
-            for (int i = ranges.beginDown; i < ranges.splitDown && ranges.endRight > ranges.end; ++i) {
-                if ((state_[i] & (kGhost | kDeleted)) == 0) {
-                    scan(i, ranges.end, ranges.endRight, [&](int j) { found(Hit{3, i, j}); });
-                }
-            }
+        } else
 #endif
+        {
+            scanTurn<Lanes1>(ranges);
         }
         // take the hits in the plain order; g's particles are marked one by one in (g, g)
         int marked = start_[g];
@@ -390,20 +381,18 @@ private:
     void scan(int i, int from, int to, HitFn&& hit)
     {
 #if defined(KELVARA_AVX2_SCAN)
-        if (wide_) {
+        if (width_ == kWideLanes) {
             scanWide(i, from, to, hit);
             return;
         }
 #endif
 #if defined(__SSE2__)
-        scanWith<Lanes4>(i, from, to, hit);
-#else
-        for (int j = from; j < to; ++j) {
-            if (!rejected(probe(i), j)) {
-                hit(j);
-            }
+        if (width_ == kLanes) {
+            scanWith<Lanes4>(i, from, to, hit);
+            return;
         }
 #endif
+        scanWith<Lanes1>(i, from, to, hit);
     }
 
     // The scan's loop for a lane width: groups of partners are tested until one holds a pair
@@ -451,6 +440,40 @@ private:
     //     float, so d2 >= sum^2 (exact in double) means no response. A NaN sum never rejects.
     //     A test in float (see kFarFactor) settles all but the lanes near contact.
     // Each lane makes the same operations; the probe holds i's copy spread over the lanes.
+    // One partner at a time, without vector instructions: the lane tests' plain form.
+    struct Lanes1 {
+        static constexpr int kWidth = 1;
+
+        Lanes1(const FlatWalk& w, int i) : walk(w), x(w.x_[i]), y(w.y_[i]), siz(w.siz_[i]), id(w.id_[i]) {}
+
+        unsigned notRejected(int j) const
+        {
+            const float dx = x - walk.x_[j];
+            const float dy = y - walk.y_[j];
+            if (dx == 0.0f && dy == 0.0f) {
+                return 1;
+            }
+            if (!(std::fabs(dx) < walk.reach_ && std::fabs(dy) < walk.reach_)) {
+                return 0;
+            }
+            if (walk.sameIdRejects_ && id == walk.id_[j]) {
+                return 0;
+            }
+            if (walk.distanceRejects_) {
+                const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+                const double sum = siz + walk.siz_[j];
+                return d2 >= sum * sum ? 0 : 1;
+            }
+            return 1;
+        }
+
+        const FlatWalk& walk;
+        float x;
+        float y;
+        float siz;
+        std::int32_t id;
+    };
+
 #if defined(__SSE2__)
     struct Lanes4 {
         static constexpr int kWidth = kLanes;
@@ -620,36 +643,6 @@ private:
         return same;
     }
 
-    // the first particle's copy, held while its partners are scanned
-    struct Probe {
-        float x;
-        float y;
-        float siz;
-        std::int32_t id;
-    };
-
-    Probe probe(int i) const { return Probe{x_[i], y_[i], siz_[i], id_[i]}; }
-
-    bool rejected(const Probe& p, int j) const
-    {
-        const float dx = p.x - x_[j];
-        const float dy = p.y - y_[j];
-        if (dx == 0.0f && dy == 0.0f) {
-            return false;
-        }
-        if (!(std::fabs(dx) < reach_ && std::fabs(dy) < reach_)) {
-            return true;
-        }
-        if (sameIdRejects_ && p.id == id_[j]) {
-            return true;
-        }
-        if (distanceRejects_) {
-            const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
-            const double sum = p.siz + siz_[j];
-            return d2 >= sum * sum;
-        }
-        return false;
-    }
 
     World& w_;
     FlatGrid& fg_;
@@ -664,7 +657,7 @@ private:
     float reach_;  // the maxsize box: a contact is possible only inside it
     bool sameIdRejects_;
     bool distanceRejects_;
-    bool wide_;  // the AVX2 scan
+    int width_;  // partners tested at once: 1, 4 (SSE2) or 8 (AVX2)
 };
 
 }  // namespace
@@ -673,8 +666,10 @@ int& detail::gridScanWidth()
 {
 #if defined(KELVARA_AVX2_SCAN)
     static int width = __builtin_cpu_supports("avx2") ? kWideLanes : kLanes;
-#else
+#elif defined(__SSE2__)
     static int width = kLanes;
+#else
+    static int width = 1;
 #endif
     return width;
 }

@@ -72,8 +72,8 @@ inline void appendToCell(Grid& cell, Verlet* v)
     }
 }
 
-/// How many partners the grid's walk tests at once: 8 where the processor has AVX2, else 4.
-/// Both give the same results; tests set it to cover each.
+/// How many partners the grid's walk tests at once: 8 where the processor has AVX2, else 4
+/// (1 without SSE2; tests may also set 1). All give the same results; tests set it to cover each.
 int& gridScanWidth();
 
 }  // namespace kelvara::detail
