@@ -440,48 +440,64 @@ private:
     //     float, so d2 >= sum^2 (exact in double) means no response. A NaN sum never rejects.
     //     A test in float (see kFarFactor) settles all but the lanes near contact.
     // Each lane makes the same operations; the probe holds i's copy spread over the lanes.
+
+    // What every lane width reads: the copy's arrays and the walk's rules.
+    struct LaneInputs {
+        explicit LaneInputs(const FlatWalk& walk)
+            : x(walk.x_), y(walk.y_), siz(walk.siz_), id(walk.id_), reachOne(walk.reach_),
+              sameIdRejects(walk.sameIdRejects_), distanceRejects(walk.distanceRejects_)
+        {
+        }
+
+        const float* x;
+        const float* y;
+        const float* siz;
+        const std::int32_t* id;
+        float reachOne;
+        bool sameIdRejects;
+        bool distanceRejects;
+    };
+
     // One partner at a time, without vector instructions: the lane tests' plain form.
-    struct Lanes1 {
+    struct Lanes1 : LaneInputs {
         static constexpr int kWidth = 1;
 
-        Lanes1(const FlatWalk& w, int i) : walk(w), x(w.x_[i]), y(w.y_[i]), siz(w.siz_[i]), id(w.id_[i]) {}
+        Lanes1(const FlatWalk& walk, int i) : LaneInputs(walk), px(x[i]), py(y[i]), psiz(siz[i]), pid(id[i]) {}
 
         unsigned notRejected(int j) const
         {
-            const float dx = x - walk.x_[j];
-            const float dy = y - walk.y_[j];
+            const float dx = px - x[j];
+            const float dy = py - y[j];
             if (dx == 0.0f && dy == 0.0f) {
                 return 1;
             }
-            if (!(std::fabs(dx) < walk.reach_ && std::fabs(dy) < walk.reach_)) {
+            if (!(std::fabs(dx) < reachOne && std::fabs(dy) < reachOne)) {
                 return 0;
             }
-            if (walk.sameIdRejects_ && id == walk.id_[j]) {
+            if (sameIdRejects && pid == id[j]) {
                 return 0;
             }
-            if (walk.distanceRejects_) {
+            if (distanceRejects) {
                 const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
-                const double sum = siz + walk.siz_[j];
+                const double sum = psiz + siz[j];
                 return d2 >= sum * sum ? 0 : 1;
             }
             return 1;
         }
 
-        const FlatWalk& walk;
-        float x;
-        float y;
-        float siz;
-        std::int32_t id;
+        float px;
+        float py;
+        float psiz;
+        std::int32_t pid;
     };
 
 #if defined(__SSE2__)
-    struct Lanes4 {
+    struct Lanes4 : LaneInputs {
         static constexpr int kWidth = kLanes;
 
         Lanes4(const FlatWalk& walk, int i)
-            : x(walk.x_), y(walk.y_), siz(walk.siz_), id(walk.id_), px(_mm_set1_ps(x[i])), py(_mm_set1_ps(y[i])),
-              psiz(_mm_set1_ps(siz[i])), reach(_mm_set1_ps(walk.reach_)), pid(_mm_set1_epi32(id[i])),
-              sameIdRejects(walk.sameIdRejects_), distanceRejects(walk.distanceRejects_)
+            : LaneInputs(walk), px(_mm_set1_ps(x[i])), py(_mm_set1_ps(y[i])), psiz(_mm_set1_ps(siz[i])),
+              reach(_mm_set1_ps(reachOne)), pid(_mm_set1_epi32(id[i]))
         {
         }
 
@@ -525,28 +541,21 @@ private:
             return coincide | bits;
         }
 
-        const float* x;
-        const float* y;
-        const float* siz;
-        const std::int32_t* id;
         __m128 px;
         __m128 py;
         __m128 psiz;
         __m128 reach;
         __m128i pid;
-        bool sameIdRejects;
-        bool distanceRejects;
     };
 #endif
 
 #if defined(KELVARA_AVX2_SCAN)
-    struct Lanes8 {
+    struct Lanes8 : LaneInputs {
         static constexpr int kWidth = kWideLanes;
 
         __attribute__((target("avx2"))) Lanes8(const FlatWalk& walk, int i)
-            : x(walk.x_), y(walk.y_), siz(walk.siz_), id(walk.id_), px(_mm256_set1_ps(x[i])),
-              py(_mm256_set1_ps(y[i])), psiz(_mm256_set1_ps(siz[i])), reach(_mm256_set1_ps(walk.reach_)),
-              pid(_mm256_set1_epi32(id[i])), sameIdRejects(walk.sameIdRejects_), distanceRejects(walk.distanceRejects_)
+            : LaneInputs(walk), px(_mm256_set1_ps(x[i])), py(_mm256_set1_ps(y[i])), psiz(_mm256_set1_ps(siz[i])),
+              reach(_mm256_set1_ps(reachOne)), pid(_mm256_set1_epi32(id[i]))
         {
         }
 
@@ -592,17 +601,11 @@ private:
             return coincide | bits;
         }
 
-        const float* x;
-        const float* y;
-        const float* siz;
-        const std::int32_t* id;
         __m256 px;
         __m256 py;
         __m256 psiz;
         __m256 reach;
         __m256i pid;
-        bool sameIdRejects;
-        bool distanceRejects;
     };
 #endif
 
