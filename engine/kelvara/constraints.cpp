@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 #include <kelvara/detail/pool.hpp>
 #include <kelvara/detail/registry.hpp>
+#include <kelvara/detail/scratch.hpp>
 #include <kelvara/verlets.hpp>
 
 namespace kelvara {
@@ -272,20 +274,20 @@ constexpr int kStreams = detail::SolverLayout::kStreams;
 // Stream k is [cuts[k], cuts[k + 1]) of the registry's slots.
 using Cuts = std::array<int, kStreams + 1>;
 
-// Reused from run to run: no allocation once grown.
+// A run's arrays. The large ones are laid out by each run in the stages' shared scratch block
+// (the particle pass's grid copy is done with by then); the vectors are reused from run to run.
 struct SolverScratch {
-    std::vector<Position> positions;  // per particle slot; only the slots some constraint uses are kept
-    std::vector<FlatConstraint> items;
-    std::vector<FlatExtra> extras;  // same index as items
-    std::vector<int> firstUse;  // per particle slot: first and last constraint using it, or -1
-    std::vector<int> lastUse;
-    std::vector<int> crossing;  // per cut position: +1 / -1 where a particle's uses begin / end
+    std::span<Position> positions;  // per particle slot; only the slots some constraint uses are kept
+    std::span<int> firstUse;        // per particle slot: first and last constraint using it, or -1
+    std::span<int> lastUse;
+    std::span<std::int8_t> streamOf;  // the laid-out path: each particle's stream in this run, or -1
+    std::span<int> crossing;        // per cut position: +1 / -1 where a particle's uses begin / end
+    std::span<ConstraintQuad> quadRoom;  // room for the most quads a run can have ...
+    std::span<ConstraintQuad> quads;     // ... and the run's: the plain passes' interleaved part, for the AVX kernel
+    std::span<FlatConstraint> items;  // the slot-order path: the flat array ...
+    std::span<FlatExtra> extras;      // ... and, off the plain path, the extras at the same index
+    std::vector<FlatConstraint> tail;  // the laid-out path: each stream's part past the quads
     std::vector<Constraint*> leaving;  // the run's broken constraints, in slot order
-    std::vector<ConstraintQuad> quads;  // the plain passes' interleaved part, for the AVX kernel
-    // The laid-out plain path (flattenLaidOut): the part of each stream past the interleaved
-    // one, and each particle's stream in this run, or -1.
-    std::vector<FlatConstraint> tail;
-    std::vector<std::int8_t> streamOf;
 };
 
 thread_local SolverScratch tScratch;
@@ -389,7 +391,6 @@ inline Branch branchOf(const Constraint& c, const Verlet& v1, const Verlet& v2)
 void fillExtras(const World& w, SolverScratch& sc)
 {
     const int count = static_cast<int>(sc.items.size());
-    sc.extras.resize(static_cast<std::size_t>(count));
     const Ref<Constraint>* slots = w.constraints.data();
     for (int i = 0; i < count; ++i) {
         const Constraint& c = *slots[i];
@@ -474,15 +475,23 @@ inline void prefetchConstraint(const Ref<Constraint>* slots, int i, int count)
     }
 }
 
-// Makes room for the per-particle arrays of a run over `particles` slots.
-void fitParticles(SolverScratch& sc, int particles)
+// Lays the run's arrays out in the shared scratch block. The slot-order path also takes the
+// flat array and the extras.
+void layRun(const World& w, SolverScratch& sc, bool slotOrder)
 {
-    if (sc.firstUse.size() < static_cast<std::size_t>(particles)) {
-        sc.firstUse.resize(static_cast<std::size_t>(particles));
-        sc.lastUse.resize(static_cast<std::size_t>(particles));
-        sc.streamOf.resize(static_cast<std::size_t>(particles));
-        sc.positions.resize(static_cast<std::size_t>(particles));
-    }
+    const auto particles = static_cast<std::size_t>(w.verletcount);
+    const auto count = static_cast<std::size_t>(w.constraintcount);
+    detail::stageScratch().lay([&](auto&& array) {
+        array(sc.positions, particles);
+        array(sc.firstUse, particles);
+        array(sc.lastUse, particles);
+        array(sc.streamOf, particles);
+        array(sc.crossing, count + 2);
+        array(sc.quadRoom, count / kStreams * (kStreams / 4));  // the shortest stream's length, per group
+        array(sc.items, slotOrder ? count : 0);
+        array(sc.extras, slotOrder ? count : 0);
+    });
+    sc.quads = {};
 }
 
 // Fills the flat array in slot order and each particle's first and last use; false when the
@@ -494,8 +503,7 @@ bool flatten(const World& w, SolverScratch& sc, bool& mayBreak, bool& plain)
     plain = true;
     const int count = w.constraintcount;
     const int particles = w.verletcount;
-    sc.items.resize(static_cast<std::size_t>(count));
-    fitParticles(sc, particles);
+    layRun(w, sc, true);
     std::fill_n(sc.firstUse.begin(), particles, -1);
     const Ref<Constraint>* slots = w.constraints.data();
     for (int i = 0; i < count; ++i) {
@@ -550,7 +558,7 @@ int cutStreams(const World& w, SolverScratch& sc, Cuts& cuts)
     }
     // a cut at s (between constraints s - 1 and s) is allowed when no particle is used on both
     // sides; the running sum of `crossing` up to s counts the particles with first < s <= last
-    sc.crossing.assign(static_cast<std::size_t>(count) + 2, 0);
+    std::fill(sc.crossing.begin(), sc.crossing.end(), 0);
     const int particles = w.verletcount;
     for (int p = 0; p < particles; ++p) {
         const int first = sc.firstUse[static_cast<std::size_t>(p)];
@@ -644,6 +652,14 @@ inline void solvePlainPair(Position* pos, const FlatConstraint& a, const FlatCon
 // is lane l of quad i * kGroups + g, for stream 4g + l.
 constexpr int kGroups = kStreams / 4;
 
+// The quads of a run whose shortest stream is `shortest` long, in the room laid out for them.
+std::span<ConstraintQuad> runQuads(SolverScratch& sc, int shortest)
+{
+    const auto quads = static_cast<std::size_t>(shortest) * kGroups;
+    KV_ASSERT(quads <= sc.quadRoom.size(), "the quads fit the room laid out for them");
+    return sc.quadRoom.first(quads);
+}
+
 inline void putInQuad(ConstraintQuad& quad, int lane, const FlatConstraint& it)
 {
     quad.i1[lane] = it.i1;
@@ -655,7 +671,7 @@ inline void putInQuad(ConstraintQuad& quad, int lane, const FlatConstraint& it)
 
 void packQuads(SolverScratch& sc, const Cuts& cuts, int shortest)
 {
-    sc.quads.resize(static_cast<std::size_t>(shortest) * kGroups);
+    sc.quads = runQuads(sc, shortest);
     ConstraintQuad* quad = sc.quads.data();
     for (int i = 0; i < shortest; ++i) {
         for (int g = 0; g < kGroups; ++g, ++quad) {
@@ -731,7 +747,7 @@ __attribute__((target("avx"))) inline void solvePlainQuad(Position* pos, const C
 
 // The interleaved part of a plain pass: the quads of one step of all streams follow each
 // other and share no particle, so their chains of square root and division overlap.
-__attribute__((target("avx"))) void solvePlainQuads(Position* pos, const std::vector<ConstraintQuad>& quads, double f)
+__attribute__((target("avx"))) void solvePlainQuads(Position* pos, std::span<const ConstraintQuad> quads, double f)
 {
     for (const ConstraintQuad& quad : quads) {
         solvePlainQuad(pos, quad, f);
@@ -803,7 +819,7 @@ LaidOut flattenLaidOut(World& w, SolverScratch& sc, bool& mayBreak)
         return LaidOut::Recut;
     }
     const int shortest = shortestStream(cuts);
-    sc.quads.resize(static_cast<std::size_t>(shortest) * kGroups);
+    sc.quads = runQuads(sc, shortest);
     sc.tail.clear();
     std::fill_n(sc.streamOf.begin(), w.verletcount, std::int8_t{-1});
     const Ref<Constraint>* slots = w.constraints.data();
@@ -860,7 +876,7 @@ bool layOut(World& w, SolverScratch& sc, bool& mayBreak)
         --layout.pause;
         return false;
     }
-    fitParticles(sc, w.verletcount);
+    layRun(w, sc, false);
     LaidOut result = flattenLaidOut(w, sc, mayBreak);
     if (result == LaidOut::Recut) {
         layout.restsAtCut = -1;

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -37,6 +38,7 @@
 #include <kelvara/detail/gridpairs.hpp>
 #include <kelvara/detail/integrate.hpp>
 #include <kelvara/detail/registry.hpp>
+#include <kelvara/detail/scratch.hpp>
 #include <kelvara/verlets.hpp>
 
 namespace kelvara {
@@ -82,16 +84,17 @@ struct FlatWalkHit {
 // The particles in cell order and their copies, structure of arrays, reused from step to step.
 struct FlatGrid {
     std::vector<int> start;  // per cell: first index in cell order; start[cells] = total
-    std::vector<Verlet*> order;
-    std::vector<float> x;
-    std::vector<float> y;
-    std::vector<float> siz;
-    std::vector<std::int32_t> id;
-    std::vector<std::uint8_t> state;
     std::vector<detail::CellBits> occupied;  // bit c % 64 of word c / 64: cell c holds particles
-    std::vector<int> cellOf;    // per registry slot: its cell, or -1
-    std::vector<Entry> staged;  // per registry slot, read while the cells are counted
     std::vector<FlatWalkHit> hits;  // the walk's scratch
+    // In the stages' shared scratch block, laid out afresh by every pass (sortFlat):
+    std::span<Verlet*> order;
+    std::span<float> x;
+    std::span<float> y;
+    std::span<float> siz;
+    std::span<std::int32_t> id;
+    std::span<std::uint8_t> state;
+    std::span<int> cellOf;    // per registry slot: its cell, or -1
+    std::span<Entry> staged;  // per registry slot, read while the cells are counted
 
     void store(std::size_t at, const Entry& e)
     {
@@ -116,8 +119,19 @@ void sortFlat(World& w, FlatGrid& fg, BeforePlacing&& beforePlacing)
     const int count = w.verletcount;
     const Ref<Verlet>* slots = w.verlets.data();
     fg.start.assign(cells + 1, 0);
-    fg.cellOf.resize(static_cast<std::size_t>(count));
-    fg.staged.resize(static_cast<std::size_t>(count));
+    // the copy holds at most every particle, and spare entries past the last for the scans
+    const auto slotCount = static_cast<std::size_t>(count);
+    const std::size_t rows = slotCount + kWideLanes;
+    detail::stageScratch().lay([&](auto&& array) {
+        array(fg.cellOf, slotCount);
+        array(fg.staged, slotCount);
+        array(fg.order, rows);
+        array(fg.x, rows);
+        array(fg.y, rows);
+        array(fg.siz, rows);
+        array(fg.id, rows);
+        array(fg.state, rows);
+    });
     int placed = 0;
     if (cells == 0) {
         for (int i = 0; i < count; ++i) {
@@ -143,13 +157,11 @@ void sortFlat(World& w, FlatGrid& fg, BeforePlacing&& beforePlacing)
     for (std::size_t c = 1; c <= cells; ++c) {
         fg.start[c] += fg.start[c - 1];
     }
-    const std::size_t total = static_cast<std::size_t>(placed) + kWideLanes;
-    fg.order.resize(total);
-    fg.x.resize(total);
-    fg.y.resize(total);
-    fg.siz.resize(total);
-    fg.id.resize(total);
-    fg.state.resize(total);
+    // the spare entries past the last hold nothing: a scan reads them but never takes them
+    for (std::size_t at = static_cast<std::size_t>(placed); at < static_cast<std::size_t>(placed) + kWideLanes; ++at) {
+        fg.order[at] = nullptr;
+        fg.store(at, Entry{});
+    }
     // start[c] runs ahead while cell c fills, ending where cell c + 1 begins ...
     for (int i = 0; i < count && placed != 0; ++i) {
         const int cell = fg.cellOf[static_cast<std::size_t>(i)];
