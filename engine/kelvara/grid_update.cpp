@@ -17,6 +17,14 @@
 // What a pair can change in the copy: the coincidence nudge moves the first particle, and a
 // fluid reaction can give either particle a new radius, ID or flags, or remove it. Both
 // entries are refreshed after every pair that reaches the records.
+//
+// Contacts on the copy: in the particle pass of a world without reactions, the copy also holds
+// what a solid contact reads and writes (old position, displacement, mass, friction), and the
+// walk answers the contacts of two solid particles there, with the same operations in the same
+// order. The records take the results in the pass that applies the displacements, which walks
+// them in memory order anyway; a pair that needs the records (a fluid particle, coinciding
+// centres) first hands them the copy's results and reads them back after. A contact therefore
+// no longer fetches two records from far apart in memory.
 #include <kelvara/grid.hpp>
 
 #include <bit>
@@ -35,10 +43,12 @@
 #endif
 
 #include <kelvara/detail/gridcells.hpp>
+#include <kelvara/detail/contact.hpp>
 #include <kelvara/detail/gridpairs.hpp>
 #include <kelvara/detail/integrate.hpp>
 #include <kelvara/detail/registry.hpp>
 #include <kelvara/detail/scratch.hpp>
+#include <kelvara/id.hpp>
 #include <kelvara/verlets.hpp>
 
 namespace kelvara {
@@ -59,6 +69,43 @@ constexpr float kFarMargin = 0x1p-100f;
 // a particle's flags as the walk reads them
 enum : std::uint8_t { kGhost = 1, kDeleted = 2, kActive = 4 /* active == 1 */, kDone = 8 };
 
+// What a solid contact reads and writes of one particle beside the entry (see solidResponse).
+struct ContactBody {
+    float OX;
+    float OY;
+    float NX;
+    float NY;
+    float fricap;
+    float mass;
+    float friccr;
+};
+
+ContactBody contactBodyOf(const Verlet& v) { return {v.OX, v.OY, v.NX, v.NY, v.fricap, v.mass, v.friccr}; }
+
+// The copy's results back into the record (the contact writes nothing else).
+void storeContactBody(const ContactBody& b, Verlet& v)
+{
+    v.OX = b.OX;
+    v.OY = b.OY;
+    v.NX = b.NX;
+    v.NY = b.NY;
+    v.fricap = b.fricap;
+}
+
+// One particle of a contact on the copy, in the form solidResponse takes.
+struct CopyParticle {
+    float X;
+    float Y;
+    int active;
+    float& OX;
+    float& OY;
+    float& NX;
+    float& NY;
+    float& fricap;
+    float mass;
+    float friccr;
+};
+
 // What the walk reads of one particle.
 struct Entry {
     float x;
@@ -68,12 +115,24 @@ struct Entry {
     std::uint8_t state;
 };
 
-Entry entryOf(const Verlet& v)
+std::uint8_t stateOf(const Verlet& v)
 {
-    const auto state = static_cast<std::uint8_t>((v.ghost != 0 ? kGhost : 0) | (v.deleted != 0 ? kDeleted : 0) |
-                                                 (v.active == 1 ? kActive : 0) | (v.done != 0 ? kDone : 0));
-    return Entry{v.X, v.Y, v.fluid != 0 ? std::numeric_limits<float>::quiet_NaN() : v.Siz, v.ID, state};
+    return static_cast<std::uint8_t>((v.ghost != 0 ? kGhost : 0) | (v.deleted != 0 ? kDeleted : 0) |
+                                     (v.active == 1 ? kActive : 0) | (v.done != 0 ? kDone : 0));
 }
+
+float sizOf(const Verlet& v) { return v.fluid != 0 ? std::numeric_limits<float>::quiet_NaN() : v.Siz; }
+
+Entry entryOf(const Verlet& v) { return Entry{v.X, v.Y, sizOf(v), v.ID, stateOf(v)}; }
+
+// What placing keeps of a particle for the copy: the rest of the entry is read again from the
+// record when the copy is laid out, and cannot have changed by then. The position can, should
+// one particle hold two registry slots (a host's doing): it is integrated twice.
+struct Staged {
+    float x;
+    float y;
+    std::uint8_t state;
+};
 
 struct FlatWalkHit {
     int pair;  // the cell pair's place in the turn, as in detail::CellTurn
@@ -93,8 +152,13 @@ struct FlatGrid {
     std::span<float> siz;
     std::span<std::int32_t> id;
     std::span<std::uint8_t> state;
-    std::span<int> cellOf;    // per registry slot: its cell, or -1
-    std::span<Entry> staged;  // per registry slot, read while the cells are counted
+    std::span<int> cellOf;     // per registry slot: its cell, or -1; with contacts on the copy,
+                               // its place in cell order once laid out
+    std::span<Staged> staged;  // per registry slot, kept while the cells are counted
+    // Contacts on the copy (see the top of the file), in cell order:
+    bool onCopy = false;
+    std::span<ContactBody> body;
+    std::span<std::uint8_t> touched;  // 1: the copy's body holds results the record has not
 
     void store(std::size_t at, const Entry& e)
     {
@@ -111,17 +175,20 @@ thread_local FlatGrid tFlat;
 // Clear and Sort, plus the flat layout: a counting sort, stable in registry order, whose
 // result also refills each cell's VIG in one walk over the cells in memory order.
 // `beforePlacing(v)` sees every registered particle, in registry order, just before it is placed.
+// `onCopy` asks for contacts on the copy; fg.onCopy tells whether the copy can take them.
 template <class BeforePlacing>
-void sortFlat(World& w, FlatGrid& fg, BeforePlacing&& beforePlacing)
+void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing)
 {
     const std::size_t cells = detail::cellCount(w);
     Grid* const cellArray = w.gridcells;
     const int count = w.verletcount;
     const Ref<Verlet>* slots = w.verlets.data();
     fg.start.assign(cells + 1, 0);
+    fg.onCopy = onCopy && cells != 0;
     // the copy holds at most every particle, and spare entries past the last for the scans
     const auto slotCount = static_cast<std::size_t>(count);
     const std::size_t rows = slotCount + kWideLanes;
+    const std::size_t bodies = fg.onCopy ? slotCount : 0;
     detail::stageScratch().lay([&](auto&& array) {
         array(fg.cellOf, slotCount);
         array(fg.staged, slotCount);
@@ -131,6 +198,8 @@ void sortFlat(World& w, FlatGrid& fg, BeforePlacing&& beforePlacing)
         array(fg.siz, rows);
         array(fg.id, rows);
         array(fg.state, rows);
+        array(fg.body, bodies);
+        array(fg.touched, bodies);
     });
     int placed = 0;
     if (cells == 0) {
@@ -147,7 +216,10 @@ void sortFlat(World& w, FlatGrid& fg, BeforePlacing&& beforePlacing)
             fg.cellOf[static_cast<std::size_t>(i)] = cell;
             if (cell >= 0) {
                 v.GD = &cellArray[cell];
-                fg.staged[static_cast<std::size_t>(i)] = entryOf(v);
+                // A mark already set is a host's, or this particle holds two slots; the copy's
+                // contacts would then not all reach the record: leave them to the records.
+                fg.onCopy = fg.onCopy && v.done == 0;
+                fg.staged[static_cast<std::size_t>(i)] = Staged{v.X, v.Y, stateOf(v)};
                 v.done = 1;  // its turn will come
                 ++fg.start[static_cast<std::size_t>(cell) + 1];
                 ++placed;
@@ -164,11 +236,21 @@ void sortFlat(World& w, FlatGrid& fg, BeforePlacing&& beforePlacing)
     }
     // start[c] runs ahead while cell c fills, ending where cell c + 1 begins ...
     for (int i = 0; i < count && placed != 0; ++i) {
-        const int cell = fg.cellOf[static_cast<std::size_t>(i)];
-        if (cell >= 0) {
-            const int at = fg.start[static_cast<std::size_t>(cell)]++;
-            fg.order[static_cast<std::size_t>(at)] = slots[i].get();
-            fg.store(static_cast<std::size_t>(at), fg.staged[static_cast<std::size_t>(i)]);
+        const auto slot = static_cast<std::size_t>(i);
+        const int cell = fg.cellOf[slot];
+        if (cell < 0) {
+            continue;
+        }
+        detail::prefetchAhead(slots, i, count, 2);  // radius, ID and the contact's values
+        const auto at = static_cast<std::size_t>(fg.start[static_cast<std::size_t>(cell)]++);
+        Verlet& v = *slots[i];
+        const Staged& placing = fg.staged[slot];
+        fg.order[at] = &v;
+        fg.store(at, Entry{placing.x, placing.y, sizOf(v), v.ID, placing.state});
+        if (fg.onCopy) {
+            fg.body[at] = contactBodyOf(v);
+            fg.touched[at] = 0;
+            fg.cellOf[slot] = static_cast<int>(at);
         }
     }
     // ... so shifting by one restores the starts
@@ -212,7 +294,8 @@ public:
         : w_(w), fg_(fg), start_(fg.start.data()), x_(fg.x.data()), y_(fg.y.data()), siz_(fg.siz.data()),
           id_(fg.id.data()), state_(fg.state.data()), columns_(w.gridcolumns), reach_(static_cast<float>(w.maxsize)),
           sameIdRejects_(w.idalls.empty()), distanceRejects_(w.flreactions.empty()),
-          width_(detail::gridScanWidth())
+          width_(detail::gridScanWidth()), onCopy_(fg.onCopy), body_(fg.body.data()), touched_(fg.touched.data()),
+          stiffness_(w.collisionstiffness)
     {
         fg.hits.clear();
     }
@@ -633,12 +716,72 @@ private:
         if (&p == &q || qDone || !(pActive || (qState & kActive) != 0) || (qState & kDeleted) != 0) {
             return true;
         }
+        if (onCopy_) {
+            if (answerOnCopy(i, j)) {
+                return true;
+            }
+            handOver(i, p);
+            handOver(j, q);
+        }
         detail::collideVerletsUnmarked(w_, p, q);
+        if (onCopy_) {
+            body_[i] = contactBodyOf(p);
+            body_[j] = contactBodyOf(q);
+        }
         const bool same = refresh(i, p) & refresh(j, q);
         const float reach = static_cast<float>(w_.maxsize);
         const bool sameReach = reach == reach_;
         reach_ = reach;
         return same && sameReach;
+    }
+
+    // The pair (i, j) on the copy, exactly as collideVerletsUnmarked answers it on the records
+    // for two solid particles in a world without reactions; false, untouched, when the pair
+    // needs the records: a fluid particle (or a NaN radius), or coinciding centres (the nudge).
+    bool answerOnCopy(int i, int j)
+    {
+        const float sizI = siz_[i];
+        const float sizJ = siz_[j];
+        if (std::isnan(sizI) || std::isnan(sizJ)) {
+            return false;
+        }
+        const float dx = x_[i] - x_[j];
+        const float dy = y_[i] - y_[j];
+        if (dx == 0.0f && dy == 0.0f) {
+            return false;
+        }
+        const std::uint8_t stateI = state_[i];
+        const std::uint8_t stateJ = state_[j];
+        if ((stateJ & kGhost) != 0 || !(std::fabs(dx) < reach_ && std::fabs(dy) < reach_) ||
+            (id_[i] == id_[j] && w_.idalls.empty()) || ((stateI | stateJ) & kDeleted) != 0 ||
+            !detail::idVerletsCollide(w_, id_[i], id_[j])) {
+            return true;
+        }
+        const float dist = static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+        const float radiusSum = sizI + sizJ;
+        if (dist > 0.0f && dist < radiusSum) {
+            CopyParticle a = copyParticle(i, stateI);
+            CopyParticle b = copyParticle(j, stateJ);
+            detail::solidResponse(stiffness_, a, b, dx, dy, dist, radiusSum);
+            touched_[i] = 1;
+            touched_[j] = 1;
+        }
+        return true;
+    }
+
+    CopyParticle copyParticle(int k, std::uint8_t state)
+    {
+        ContactBody& b = body_[k];
+        return CopyParticle{x_[k], y_[k], (state & kActive) != 0 ? 1 : 0, b.OX, b.OY, b.NX, b.NY, b.fricap, b.mass,
+                            b.friccr};
+    }
+
+    // Before a pair on the records: the copy's contacts so far reach the record.
+    void handOver(int k, Verlet& v)
+    {
+        if (touched_[k] != 0) {
+            storeContactBody(body_[k], v);
+        }
     }
 
     // The record's values again; the turn mark lives here during the walk. False when they
@@ -673,6 +816,10 @@ private:
     bool sameIdRejects_;
     bool distanceRejects_;
     int width_;  // partners tested at once: 1, 4 (SSE2) or 8 (AVX2)
+    bool onCopy_;  // contacts on the copy (fg.onCopy)
+    ContactBody* body_;
+    std::uint8_t* touched_;
+    double stiffness_;
 };
 
 }  // namespace
@@ -718,18 +865,36 @@ int Grid::Update()
 {
     World& w = world();
     FlatGrid& fg = tFlat;
-    sortFlat(w, fg, [](Verlet&) {});
+    sortFlat(w, fg, false, [](Verlet&) {});
     walkPairs(w, fg);
     return 0;
 }
 
-void detail::integrateAndUpdateGrid(World& w)
+void detail::particlePassWithGrid(World& w)
 {
     FlatGrid& fg = tFlat;
     detail::Integrator integrate(w);
-    sortFlat(w, fg, integrate);
+    // a reaction can remove particles and change anything of its two: those pairs stay on the records
+    sortFlat(w, fg, w.flreactions.empty(), integrate);
     w.maxsize = integrate.maxsize();
     walkPairs(w, fg);
+    // The displacements, with the copy's contacts handed to the records on the way. Nothing
+    // in a walk with contacts on the copy adds or removes a particle, so the slots are those
+    // the copy was laid out from.
+    const int count = w.verletcount;
+    const Ref<Verlet>* slots = w.verlets.data();
+    KV_ASSERT(!fg.onCopy || static_cast<std::size_t>(count) == fg.cellOf.size(), "the registry kept its particles");
+    for (int i = 0; i < count; ++i) {
+        detail::prefetchAhead(slots, i, count);
+        Verlet& p = *slots[i];
+        if (fg.onCopy) {
+            const int at = fg.cellOf[static_cast<std::size_t>(i)];
+            if (at >= 0 && fg.touched[static_cast<std::size_t>(at)] != 0) {
+                storeContactBody(fg.body[static_cast<std::size_t>(at)], p);
+            }
+        }
+        detail::applyDisplacement(p);
+    }
 }
 
 }  // namespace kelvara

@@ -2,6 +2,7 @@
 // and the solid response.
 #include <kelvara/verlets.hpp>
 
+#include <kelvara/detail/contact.hpp>
 #include <kelvara/detail/registry.hpp>
 #include <kelvara/fluidconstraint.hpp>
 #include <kelvara/id.hpp>
@@ -51,63 +52,6 @@ const Ref<Verlet>* registeredRef(const World& w, const Verlet& v)
 {
     return detail::isRegistered(w.verlets, w.verletcount, v.index, &v) ? &w.verlets[static_cast<std::size_t>(v.index)]
                                                                          : nullptr;
-}
-
-// Solid response of two overlapping discs, n the unit vector from a toward b:
-//   an = va.n, bn = vb.n,  J = 2 (an - bn) / (ma + mb)
-//   va' = va - J mb (1 - fb) n,   vb' = vb + J ma (1 - fa) n        (fa, fb: friction values)
-//   pen = dist - (ra + rb) < 0,   p = pen (dx, dy) / dist
-//   qa = a - p kb s / 2,   qb = b + p ka s / 2      (ka = 2 ma / (ma + mb), s: collisionstiffness)
-// The separation qa - a goes into NX, NY (applied with every other contact at the end of the
-// particle pass); the velocity is written at once, as an old position measured from qa.
-// Our choice for a pair whose masses sum to 0 (shares without a meaning): no response at all.
-void solidResponse(const World& w, Verlet& a, Verlet& b, float dx, float dy, float dist, float radiusSum)
-{
-    const float massA = a.mass;
-    const float massB = b.mass;
-    const float massSum = massA + massB;
-    if (massSum == 0.0f) {
-        return;
-    }
-    const double nx = -static_cast<double>(dx) / dist;
-    const double ny = -static_cast<double>(dy) / dist;
-    const float vax = a.X - a.OX;
-    const float vay = a.Y - a.OY;
-    const float vbx = b.X - b.OX;
-    const float vby = b.Y - b.OY;
-    const float an = static_cast<float>(vax * nx + vay * ny);
-    const float bn = static_cast<float>(vbx * nx + vby * ny);
-
-    // friction lowers the partner's whole velocity at its next integration step
-    a.fricap -= b.friccr;
-    b.fricap -= a.friccr;
-
-    const float ka = 2.0f * massA / massSum;
-    const float kb = 2.0f * massB / massSum;
-    const double impulse = 2.0 * (static_cast<double>(an) - static_cast<double>(bn)) / massSum;
-    const float pen = dist - radiusSum;
-    const float px = pen * (dx / dist);
-    const float py = pen * (dy / dist);
-    const double stiffness = w.collisionstiffness;
-
-    if (a.active == 1) {
-        const double j = impulse * massB * (1.0 - static_cast<double>(b.friccr));
-        const double qx = a.X - px * static_cast<double>(kb) * stiffness * 0.5;
-        const double qy = a.Y - py * static_cast<double>(kb) * stiffness * 0.5;
-        a.NX = static_cast<float>(a.NX + (qx - a.X));
-        a.NY = static_cast<float>(a.NY + (qy - a.Y));
-        a.OX = static_cast<float>(qx - (vax - j * nx));
-        a.OY = static_cast<float>(qy - (vay - j * ny));
-    }
-    if (b.active == 1) {
-        const double j = impulse * massA * (1.0 - static_cast<double>(a.friccr));
-        const double qx = b.X + px * static_cast<double>(ka) * stiffness * 0.5;
-        const double qy = b.Y + py * static_cast<double>(ka) * stiffness * 0.5;
-        b.NX = static_cast<float>(b.NX + (qx - b.X));
-        b.NY = static_cast<float>(b.NY + (qy - b.Y));
-        b.OX = static_cast<float>(qx - (vbx + j * nx));
-        b.OY = static_cast<float>(qy - (vby + j * ny));
-    }
 }
 
 }  // namespace
@@ -175,7 +119,7 @@ int collideVerletsNear(World& w, Verlet& a, Verlet& b, float dx, float dy, const
 
     // two solid discs that overlap (strictly on both sides)
     if (dist > 0.0f && dist < radiusSum) {
-        solidResponse(w, a, b, dx, dy, dist, radiusSum);
+        detail::solidResponse(w.collisionstiffness, a, b, dx, dy, dist, radiusSum);
     }
     return 0;
 }

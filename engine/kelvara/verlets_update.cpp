@@ -69,12 +69,7 @@ void applyPairDisplacements(World& w)
     const Ref<Verlet>* slots = w.verlets.data();
     for (int i = 0; i < count; ++i) {
         detail::prefetchAhead(slots, i, count);
-        Verlet& p = *slots[i];
-        p.done = 0;
-        if (p.active != 0) {
-            p.X += p.NX;
-            p.Y += p.NY;
-        }
+        detail::applyDisplacement(*slots[i]);
     }
 }
 
@@ -92,13 +87,13 @@ int Verlet::Update()
     World& w = world();
     if (w.gridactive != 0) {
         // integration, then Grid::Update: neighbouring cells only; no bounds check and no
-        // Collided reset here
-        detail::integrateAndUpdateGrid(w);
+        // Collided reset here; then the displacements
+        detail::particlePassWithGrid(w);
     } else {
         integrateAll(w);
         collideAllPairs(w);
+        applyPairDisplacements(w);
     }
-    applyPairDisplacements(w);
     return 0;
 }
 

@@ -72,9 +72,22 @@ private:
     int maxsize_;
 };
 
-/// The grid's per-step pass (Grid::Update) with the integration pass folded into its placing:
-/// each particle is integrated just before it is placed, and maxsize is set before the pairs
-/// are walked, so the results are those of the integration pass followed by Grid::Update.
-void integrateAndUpdateGrid(World& w);
+/// The end of the particle pass for one particle: the displacement its contacts collected
+/// moves it (all particles together, so every contact saw the same positions), and its turn
+/// mark is cleared.
+inline void applyDisplacement(Verlet& p)
+{
+    p.done = 0;
+    if (p.active != 0) {
+        p.X += p.NX;
+        p.Y += p.NY;
+    }
+}
+
+/// The particle pass with the grid active: the grid's per-step pass (Grid::Update) with the
+/// integration folded into its placing, then the displacements. Each particle is integrated
+/// just before it is placed, and maxsize is set before the pairs are walked, so the results
+/// are those of the integration pass, Grid::Update and the displacements one after another.
+void particlePassWithGrid(World& w);
 
 }  // namespace kelvara::detail

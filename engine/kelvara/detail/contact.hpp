@@ -1,0 +1,68 @@
+// contact.hpp: the solid response of two touching particles, shared by the pair test on the
+// records and the grid's walk, which answers most contacts on its own copy of the particles.
+// Internal to the engine.
+#pragma once
+
+namespace kelvara::detail {
+
+/// Solid response of two overlapping discs, n the unit vector from a toward b:
+///   an = va.n, bn = vb.n,  J = 2 (an - bn) / (ma + mb)
+///   va' = va - J mb (1 - fb) n,   vb' = vb + J ma (1 - fa) n        (fa, fb: friction values)
+///   pen = dist - (ra + rb) < 0,   p = pen (dx, dy) / dist
+///   qa = a - p kb s / 2,   qb = b + p ka s / 2      (ka = 2 ma / (ma + mb), s: collisionstiffness)
+/// The separation qa - a goes into NX, NY (applied with every other contact at the end of the
+/// particle pass); the velocity is written at once, as an old position measured from qa.
+/// Our choice for a pair whose masses sum to 0 (shares without a meaning): no response at all.
+///
+/// `Particle` is Verlet or anything with its fields X, Y, OX, OY, NX, NY, mass, friccr, fricap
+/// and active; the response writes only fricap, NX, NY, OX and OY.
+template <class Particle>
+inline void solidResponse(double stiffness, Particle& a, Particle& b, float dx, float dy, float dist, float radiusSum)
+{
+    const float massA = a.mass;
+    const float massB = b.mass;
+    const float massSum = massA + massB;
+    if (massSum == 0.0f) {
+        return;
+    }
+    const double nx = -static_cast<double>(dx) / dist;
+    const double ny = -static_cast<double>(dy) / dist;
+    const float vax = a.X - a.OX;
+    const float vay = a.Y - a.OY;
+    const float vbx = b.X - b.OX;
+    const float vby = b.Y - b.OY;
+    const float an = static_cast<float>(vax * nx + vay * ny);
+    const float bn = static_cast<float>(vbx * nx + vby * ny);
+
+    // friction lowers the partner's whole velocity at its next integration step
+    a.fricap -= b.friccr;
+    b.fricap -= a.friccr;
+
+    const float ka = 2.0f * massA / massSum;
+    const float kb = 2.0f * massB / massSum;
+    const double impulse = 2.0 * (static_cast<double>(an) - static_cast<double>(bn)) / massSum;
+    const float pen = dist - radiusSum;
+    const float px = pen * (dx / dist);
+    const float py = pen * (dy / dist);
+
+    if (a.active == 1) {
+        const double j = impulse * massB * (1.0 - static_cast<double>(b.friccr));
+        const double qx = a.X - px * static_cast<double>(kb) * stiffness * 0.5;
+        const double qy = a.Y - py * static_cast<double>(kb) * stiffness * 0.5;
+        a.NX = static_cast<float>(a.NX + (qx - a.X));
+        a.NY = static_cast<float>(a.NY + (qy - a.Y));
+        a.OX = static_cast<float>(qx - (vax - j * nx));
+        a.OY = static_cast<float>(qy - (vay - j * ny));
+    }
+    if (b.active == 1) {
+        const double j = impulse * massA * (1.0 - static_cast<double>(a.friccr));
+        const double qx = b.X + px * static_cast<double>(ka) * stiffness * 0.5;
+        const double qy = b.Y + py * static_cast<double>(ka) * stiffness * 0.5;
+        b.NX = static_cast<float>(b.NX + (qx - b.X));
+        b.NY = static_cast<float>(b.NY + (qy - b.Y));
+        b.OX = static_cast<float>(qx - (vbx + j * nx));
+        b.OY = static_cast<float>(qy - (vby + j * ny));
+    }
+}
+
+}  // namespace kelvara::detail
