@@ -21,10 +21,11 @@
 // Contacts on the copy: in the particle pass of a world without reactions, the copy also holds
 // what a solid contact reads and writes (old position, displacement, mass, friction), and the
 // walk answers the contacts of two solid particles there, with the same operations in the same
-// order. The records take the results in the pass that applies the displacements, which walks
-// them in memory order anyway; a pair that needs the records (a fluid particle, coinciding
-// centres) first hands them the copy's results and reads them back after. A contact therefore
-// no longer fetches two records from far apart in memory.
+// order. The contact values are taken while placing, which has the records at hand, and kept
+// in registry order; the records take the results in the pass that applies the displacements,
+// which walks them in that order anyway. A pair that needs the records (a fluid particle,
+// coinciding centres) first hands them the copy's results and reads them back after. A contact
+// therefore no longer fetches two records from far apart in memory, only two small entries.
 #include <kelvara/grid.hpp>
 
 #include <bit>
@@ -125,15 +126,6 @@ float sizOf(const Verlet& v) { return v.fluid != 0 ? std::numeric_limits<float>:
 
 Entry entryOf(const Verlet& v) { return Entry{v.X, v.Y, sizOf(v), v.ID, stateOf(v)}; }
 
-// What placing keeps of a particle for the copy: the rest of the entry is read again from the
-// record when the copy is laid out, and cannot have changed by then. The position can, should
-// one particle hold two registry slots (a host's doing): it is integrated twice.
-struct Staged {
-    float x;
-    float y;
-    std::uint8_t state;
-};
-
 struct FlatWalkHit {
     int pair;  // the cell pair's place in the turn, as in detail::CellTurn
     int i;     // first and second particle, in cell order
@@ -152,13 +144,13 @@ struct FlatGrid {
     std::span<float> siz;
     std::span<std::int32_t> id;
     std::span<std::uint8_t> state;
-    std::span<int> cellOf;     // per registry slot: its cell, or -1; with contacts on the copy,
-                               // its place in cell order once laid out
-    std::span<Staged> staged;  // per registry slot, kept while the cells are counted
-    // Contacts on the copy (see the top of the file), in cell order:
+    std::span<int> cellOf;    // per registry slot: its cell, or -1
+    std::span<Entry> staged;  // per registry slot, read while the cells are counted
+    // Contacts on the copy (see the top of the file):
     bool onCopy = false;
-    std::span<ContactBody> body;
-    std::span<std::uint8_t> touched;  // 1: the copy's body holds results the record has not
+    std::span<int> slotOf;            // in cell order: the registry slot
+    std::span<ContactBody> body;      // per registry slot
+    std::span<std::uint8_t> touched;  // per registry slot, 1: the body holds results the record has not
 
     void store(std::size_t at, const Entry& e)
     {
@@ -198,6 +190,7 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
         array(fg.siz, rows);
         array(fg.id, rows);
         array(fg.state, rows);
+        array(fg.slotOf, fg.onCopy ? rows : 0);
         array(fg.body, bodies);
         array(fg.touched, bodies);
     });
@@ -214,12 +207,18 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
             beforePlacing(v);
             const int cell = map.cellOf(v);
             fg.cellOf[static_cast<std::size_t>(i)] = cell;
+            if (!fg.touched.empty()) {
+                fg.touched[static_cast<std::size_t>(i)] = 0;
+            }
             if (cell >= 0) {
                 v.GD = &cellArray[cell];
                 // A mark already set is a host's, or this particle holds two slots; the copy's
                 // contacts would then not all reach the record: leave them to the records.
                 fg.onCopy = fg.onCopy && v.done == 0;
-                fg.staged[static_cast<std::size_t>(i)] = Staged{v.X, v.Y, stateOf(v)};
+                fg.staged[static_cast<std::size_t>(i)] = entryOf(v);
+                if (!fg.body.empty()) {
+                    fg.body[static_cast<std::size_t>(i)] = contactBodyOf(v);
+                }
                 v.done = 1;  // its turn will come
                 ++fg.start[static_cast<std::size_t>(cell) + 1];
                 ++placed;
@@ -241,16 +240,11 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
         if (cell < 0) {
             continue;
         }
-        detail::prefetchAhead(slots, i, count, 2);  // radius, ID and the contact's values
         const auto at = static_cast<std::size_t>(fg.start[static_cast<std::size_t>(cell)]++);
-        Verlet& v = *slots[i];
-        const Staged& placing = fg.staged[slot];
-        fg.order[at] = &v;
-        fg.store(at, Entry{placing.x, placing.y, sizOf(v), v.ID, placing.state});
+        fg.order[at] = slots[i].get();
+        fg.store(at, fg.staged[slot]);
         if (fg.onCopy) {
-            fg.body[at] = contactBodyOf(v);
-            fg.touched[at] = 0;
-            fg.cellOf[slot] = static_cast<int>(at);
+            fg.slotOf[at] = i;
         }
     }
     // ... so shifting by one restores the starts
@@ -294,8 +288,8 @@ public:
         : w_(w), fg_(fg), start_(fg.start.data()), x_(fg.x.data()), y_(fg.y.data()), siz_(fg.siz.data()),
           id_(fg.id.data()), state_(fg.state.data()), columns_(w.gridcolumns), reach_(static_cast<float>(w.maxsize)),
           sameIdRejects_(w.idalls.empty()), distanceRejects_(w.flreactions.empty()),
-          width_(detail::gridScanWidth()), onCopy_(fg.onCopy), body_(fg.body.data()), touched_(fg.touched.data()),
-          stiffness_(w.collisionstiffness)
+          width_(detail::gridScanWidth()), onCopy_(fg.onCopy), slotOf_(fg.slotOf.data()), body_(fg.body.data()),
+          touched_(fg.touched.data()), stiffness_(w.collisionstiffness)
     {
         fg.hits.clear();
     }
@@ -725,8 +719,8 @@ private:
         }
         detail::collideVerletsUnmarked(w_, p, q);
         if (onCopy_) {
-            body_[i] = contactBodyOf(p);
-            body_[j] = contactBodyOf(q);
+            body_[slotOf_[i]] = contactBodyOf(p);
+            body_[slotOf_[j]] = contactBodyOf(q);
         }
         const bool same = refresh(i, p) & refresh(j, q);
         const float reach = static_cast<float>(w_.maxsize);
@@ -763,15 +757,15 @@ private:
             CopyParticle a = copyParticle(i, stateI);
             CopyParticle b = copyParticle(j, stateJ);
             detail::solidResponse(stiffness_, a, b, dx, dy, dist, radiusSum);
-            touched_[i] = 1;
-            touched_[j] = 1;
+            touched_[slotOf_[i]] = 1;
+            touched_[slotOf_[j]] = 1;
         }
         return true;
     }
 
     CopyParticle copyParticle(int k, std::uint8_t state)
     {
-        ContactBody& b = body_[k];
+        ContactBody& b = body_[slotOf_[k]];
         return CopyParticle{x_[k], y_[k], (state & kActive) != 0 ? 1 : 0, b.OX, b.OY, b.NX, b.NY, b.fricap, b.mass,
                             b.friccr};
     }
@@ -779,8 +773,9 @@ private:
     // Before a pair on the records: the copy's contacts so far reach the record.
     void handOver(int k, Verlet& v)
     {
-        if (touched_[k] != 0) {
-            storeContactBody(body_[k], v);
+        const int slot = slotOf_[k];
+        if (touched_[slot] != 0) {
+            storeContactBody(body_[slot], v);
         }
     }
 
@@ -817,6 +812,7 @@ private:
     bool distanceRejects_;
     int width_;  // partners tested at once: 1, 4 (SSE2) or 8 (AVX2)
     bool onCopy_;  // contacts on the copy (fg.onCopy)
+    const int* slotOf_;
     ContactBody* body_;
     std::uint8_t* touched_;
     double stiffness_;
@@ -883,15 +879,12 @@ void detail::particlePassWithGrid(World& w)
     // the copy was laid out from.
     const int count = w.verletcount;
     const Ref<Verlet>* slots = w.verlets.data();
-    KV_ASSERT(!fg.onCopy || static_cast<std::size_t>(count) == fg.cellOf.size(), "the registry kept its particles");
+    KV_ASSERT(!fg.onCopy || static_cast<std::size_t>(count) == fg.body.size(), "the registry kept its particles");
     for (int i = 0; i < count; ++i) {
         detail::prefetchAhead(slots, i, count);
         Verlet& p = *slots[i];
-        if (fg.onCopy) {
-            const int at = fg.cellOf[static_cast<std::size_t>(i)];
-            if (at >= 0 && fg.touched[static_cast<std::size_t>(at)] != 0) {
-                storeContactBody(fg.body[static_cast<std::size_t>(at)], p);
-            }
+        if (fg.onCopy && fg.touched[static_cast<std::size_t>(i)] != 0) {
+            storeContactBody(fg.body[static_cast<std::size_t>(i)], p);
         }
         detail::applyDisplacement(p);
     }
