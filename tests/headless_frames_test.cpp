@@ -118,5 +118,25 @@ TEST(HeadlessFrames, PresentedFrameFollowsRunsOfDrawingClearingAndPresenting)
     }
 }
 
+// The back buffer is made when first used; whatever uses it first, a layer that has drawn
+// nothing shows the cleared frame, black and opaque.
+TEST(HeadlessFrames, UndrawnLayerShowsTheClearedFrameWhateverTouchesItFirst)
+{
+    const std::string shot = (std::filesystem::temp_directory_path() / "kelvara_frames_undrawn.png").string();
+    const Frame cleared(kWidth * kHeight, Rgba{});
+    {
+        HeadlessDrawLayer layer(kWidth, kHeight);
+        const ImageRef image = testing::screenshotPicture(layer, shot);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(dynamic_cast<const PixelImage&>(*image).pixels, cleared);
+    }
+    {
+        HeadlessDrawLayer layer(kWidth, kHeight);
+        layer.present(false);
+        EXPECT_EQ(presentedFrame(layer), cleared);
+        EXPECT_EQ(backBuffer(layer), cleared);
+    }
+}
+
 }  // namespace
 }  // namespace kelvara::platform

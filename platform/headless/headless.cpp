@@ -53,7 +53,9 @@ struct HeadlessDrawLayer::State {
 
     // The last presented frame is the back buffer itself until the back buffer changes; only
     // then is it kept aside in `presented` (allocated then, so a layer that never presents
-    // holds one frame). A clear after a present swaps the two instead of copying.
+    // holds one frame). A clear after a present swaps the two instead of copying. The back
+    // buffer itself is made when first used, so a layer that never draws (one that only loads
+    // pictures) holds no frame at all.
     std::vector<Rgba> back;       ///< the back buffer
     std::vector<Rgba> presented;  ///< the last presented frame, once the back buffer has left it
     bool hasPresented = false;
@@ -122,16 +124,29 @@ struct HeadlessDrawLayer::State {
 
     void drawPixelImage(const PixelImage& image, float x, float y);
 
+    // The back buffer, black and opaque as a clear leaves it, once anything uses it.
+    void makeBack()
+    {
+        if (back.empty()) {
+            back.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Rgba{});
+        }
+    }
+
     // Called before anything is drawn into the back buffer.
     void keepPresented()
     {
+        makeBack();
         if (backIsPresented) {
             presented = back;
             backIsPresented = false;
         }
     }
     // What a screenshot shows: the last presented frame, or the back buffer before any present.
-    const std::vector<Rgba>& presentedFrame() const { return hasPresented && !backIsPresented ? presented : back; }
+    const std::vector<Rgba>& presentedFrame()
+    {
+        makeBack();
+        return hasPresented && !backIsPresented ? presented : back;
+    }
 };
 
 void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, float y)
@@ -214,8 +229,6 @@ HeadlessDrawLayer::HeadlessDrawLayer(int width, int height) : state_(new State)
     // a window needs at least one pixel; a smaller request gets a 1 x 1 image
     state_->width = std::max(width, 1);
     state_->height = std::max(height, 1);
-    const std::size_t pixels = static_cast<std::size_t>(state_->width) * static_cast<std::size_t>(state_->height);
-    state_->back.assign(pixels, Rgba{});
 }
 
 HeadlessDrawLayer::~HeadlessDrawLayer() { delete state_; }
@@ -238,6 +251,7 @@ void HeadlessDrawLayer::clearScreen()
 void HeadlessDrawLayer::present(bool vsync)
 {
     state_->record(DrawCall::Kind::Present, {vsync ? 1.0f : 0.0f});
+    state_->makeBack();  // what is presented is a frame, also before any drawing
     state_->hasPresented = true;
     state_->backIsPresented = true;
 }
@@ -355,6 +369,7 @@ Rgba HeadlessDrawLayer::pixel(int x, int y) const
     if (x < 0 || y < 0 || x >= state_->width || y >= state_->height) {
         return Rgba{};
     }
+    state_->makeBack();
     return state_->back[static_cast<std::size_t>(y) * static_cast<std::size_t>(state_->width) + static_cast<std::size_t>(x)];
 }
 
