@@ -147,6 +147,7 @@ struct FlatGrid {
     std::span<int> cellOf;    // per registry slot: its cell, or -1
     std::span<Entry> staged;  // per registry slot, read while the cells are counted
     // Contacts on the copy (see the top of the file):
+    int pairsTaken = 0;  // pairs of the last walk that passed the copy's tests
     bool onCopy = false;
     std::span<int> slotOf;            // in cell order: the registry slot
     std::span<ContactBody> body;      // per registry slot
@@ -292,6 +293,7 @@ public:
           touched_(fg.touched.data()), stiffness_(w.collisionstiffness)
     {
         fg.hits.clear();
+        fg.pairsTaken = 0;
     }
 
     /// The turn of cell g, which holds particles.
@@ -710,6 +712,7 @@ private:
         if (&p == &q || qDone || !(pActive || (qState & kActive) != 0) || (qState & kDeleted) != 0) {
             return true;
         }
+        ++fg_.pairsTaken;
         if (onCopy_) {
             if (answerOnCopy(i, j)) {
                 return true;
@@ -870,8 +873,12 @@ void detail::particlePassWithGrid(World& w)
 {
     FlatGrid& fg = tFlat;
     detail::Integrator integrate(w);
-    // a reaction can remove particles and change anything of its two: those pairs stay on the records
-    sortFlat(w, fg, w.flreactions.empty(), integrate);
+    // Contacts on the copy cost every particle a little while placing and save a good deal on
+    // every pair that gets past the copy's tests. So they are taken once the last walk had such
+    // a pair for one particle in eight (a scene with piles, not a sparse one), and never in a
+    // world with reactions, which remove particles and change anything of their two.
+    const bool onCopy = w.flreactions.empty() && fg.pairsTaken > w.verletcount / 8;
+    sortFlat(w, fg, onCopy, integrate);
     w.maxsize = integrate.maxsize();
     walkPairs(w, fg);
     // The displacements, with the copy's contacts handed to the records on the way. Nothing
