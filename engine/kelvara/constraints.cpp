@@ -803,6 +803,9 @@ bool findUses(const World& w, SolverScratch& sc)
 // The rests' length under `cuts`: what the quads leave over.
 int restsLength(const Cuts& cuts) { return cuts[kStreams] - kStreams * shortestStream(cuts); }
 
+// Constraints of each stream read in turn into the quads: 64 of each fill 32 KB of quads.
+constexpr int kQuadBlock = 64;
+
 // Reads the run into the quads and rests by the world's kept cuts, extended to the present count.
 LaidOut flattenLaidOut(World& w, SolverScratch& sc, bool& mayBreak)
 {
@@ -842,17 +845,28 @@ LaidOut flattenLaidOut(World& w, SolverScratch& sc, bool& mayBreak)
         into = read.flat;
         return LaidOut::Done;
     };
+    // The quads a block at a time, every stream's part of it in turn: each quad takes one
+    // constraint of four streams, and the block's quads stay in the cache until all four have
+    // been written. (Stream by stream, a large world's quads would leave the cache between the
+    // four writes of each line.) Which particle was first met in which stream does not depend
+    // on this order, so neither does the check.
+    for (int blockBegin = 0; blockBegin < shortest; blockBegin += kQuadBlock) {
+        const int blockEnd = std::min(blockBegin + kQuadBlock, shortest);
+        for (int stream = 0; stream < kStreams; ++stream) {
+            const int begin = cuts[static_cast<std::size_t>(stream)];
+            ConstraintQuad* quad = sc.quads.data() + static_cast<std::ptrdiff_t>(blockBegin) * kGroups + stream / 4;
+            for (int i = begin + blockBegin; i < begin + blockEnd; ++i, quad += kGroups) {
+                FlatConstraint it;
+                if (const LaidOut result = take(stream, i, it); result != LaidOut::Done) {
+                    return result;
+                }
+                putInQuad(*quad, stream % 4, it);
+            }
+        }
+    }
     for (int stream = 0; stream < kStreams; ++stream) {
         const int begin = cuts[static_cast<std::size_t>(stream)];
         const int end = cuts[static_cast<std::size_t>(stream) + 1];
-        ConstraintQuad* quad = sc.quads.data() + stream / 4;
-        for (int i = begin; i < begin + shortest; ++i, quad += kGroups) {
-            FlatConstraint it;
-            if (const LaidOut result = take(stream, i, it); result != LaidOut::Done) {
-                return result;
-            }
-            putInQuad(*quad, stream % 4, it);
-        }
         for (int i = begin + shortest; i < end; ++i) {
             if (const LaidOut result = take(stream, i, sc.tail.emplace_back()); result != LaidOut::Done) {
                 return result;
