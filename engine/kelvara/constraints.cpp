@@ -803,7 +803,7 @@ bool findUses(const World& w, SolverScratch& sc)
 // The rests' length under `cuts`: what the quads leave over.
 int restsLength(const Cuts& cuts) { return cuts[kStreams] - kStreams * shortestStream(cuts); }
 
-// Constraints of each stream read in turn into the quads: 64 of each fill 32 KB of quads.
+// Constraints of each stream read in turn into the quads: 64 of each fill 10 KB of quads.
 constexpr int kQuadBlock = 64;
 
 // Reads the run into the quads and rests by the world's kept cuts, extended to the present count.
