@@ -38,6 +38,20 @@ namespace {
 
 using detail::toByte;
 
+// floor(v) and ceil(v) clamped to 0..limit, for a finite v: clamped first, so that truncation
+// (toward zero) is the floor, and the ceiling one more where that cut something off.
+int floorWithin(double v, int limit)
+{
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
+}
+
+int ceilWithin(double v, int limit)
+{
+    const double clamped = std::clamp(v, 0.0, static_cast<double>(limit));
+    const int whole = static_cast<int>(clamped);
+    return whole + (whole < clamped ? 1 : 0);
+}
+
 bool isTurnedOrScaled(float degrees, float sx, float sy)
 {
     return sx != 1.0f || sy != 1.0f || std::fmod(degrees, 360.0f) != 0.0f;
@@ -149,10 +163,10 @@ void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, 
     const double minY = std::min({quad.y[0], quad.y[1], quad.y[2], quad.y[3]});
     const double maxY = std::max({quad.y[0], quad.y[1], quad.y[2], quad.y[3]});
     detail::PictureWalk w;
-    w.x0 = static_cast<int>(std::clamp(std::floor(minX), 0.0, static_cast<double>(width)));
-    w.x1 = static_cast<int>(std::clamp(std::ceil(maxX), 0.0, static_cast<double>(width)));
-    w.y0 = static_cast<int>(std::clamp(std::floor(minY), 0.0, static_cast<double>(height)));
-    w.y1 = static_cast<int>(std::clamp(std::ceil(maxY), 0.0, static_cast<double>(height)));
+    w.x0 = floorWithin(minX, width);
+    w.x1 = ceilWithin(maxX, width);
+    w.y0 = floorWithin(minY, height);
+    w.y1 = ceilWithin(maxY, height);
     if (w.x0 >= w.x1 || w.y0 >= w.y1) {
         return;
     }

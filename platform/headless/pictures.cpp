@@ -105,7 +105,7 @@ void drawPlainRows(Rgba* back, int width, const PictureWalk& walk)
 constexpr int kListed = 128;  // pixels listed before they are drawn, a multiple of eight
 
 struct PixelList {
-    // eight more, as the walk may write up to three past the count
+    // eight more: the walk may write up to three past the count, drawListed() eight
     alignas(32) double u[kListed + 8];
     alignas(32) double v[kListed + 8];
     alignas(32) std::uint32_t at[kListed + 8];  // y * window width + x
@@ -179,8 +179,14 @@ KELVARA_AVX2_INLINE __m256 channel(__m256i eight)
 {
     if constexpr (kShift == 24) {
         return _mm256_cvtepi32_ps(_mm256_srli_epi32(eight, 24));
+    } else if constexpr (kShift == 0) {
+        return _mm256_cvtepi32_ps(_mm256_and_si256(eight, _mm256_set1_epi32(0xFF)));
     } else {
-        return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(eight, kShift), _mm256_set1_epi32(0xFF)));
+        // the byte moved to the bottom of its lane, the others cleared, in one shuffle
+        constexpr char b = kShift / 8, z = -128;
+        const __m256i pick = _mm256_setr_epi8(b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z,  //
+                                              b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z);
+        return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(eight, pick));
     }
 }
 
@@ -337,17 +343,20 @@ KELVARA_AVX2_INLINE void drawEight(Rgba* back, const EightWide& k, const PixelLi
     }
 }
 
-// Draws and empties the list. Up to the next eight the last pixel is repeated: drawn again
-// from the same pixel below, it is stored with the same bytes.
+// Draws and empties the list. Up to the next eight the last pixel is repeated (written eight
+// times past the count, into the list's spare room): drawn again from the same pixel below,
+// it is stored with the same bytes.
 template <int kMode, bool kBilinear>
 __attribute__((target("avx2"), noinline)) void drawListed(Rgba* back, const EightWide& k, PixelList& list)
 {
     const int last = list.count - 1;
-    for (int i = list.count; i % 8 != 0; ++i) {
-        list.u[i] = list.u[last];
-        list.v[i] = list.v[last];
-        list.at[i] = list.at[last];
-    }
+    const __m256d u = _mm256_set1_pd(list.u[last]), v = _mm256_set1_pd(list.v[last]);
+    _mm256_storeu_pd(list.u + list.count, u);
+    _mm256_storeu_pd(list.u + list.count + 4, u);
+    _mm256_storeu_pd(list.v + list.count, v);
+    _mm256_storeu_pd(list.v + list.count + 4, v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(list.at + list.count),
+                        _mm256_set1_epi32(static_cast<int>(list.at[last])));
     for (int first = 0; first < list.count; first += 8) {
         drawEight<kMode, kBilinear>(back, k, list, first);
     }
