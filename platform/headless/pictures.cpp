@@ -3,6 +3,7 @@
 #include <kelvara/platform/detail/pictures.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -179,14 +180,8 @@ KELVARA_AVX2_INLINE __m256 channel(__m256i eight)
 {
     if constexpr (kShift == 24) {
         return _mm256_cvtepi32_ps(_mm256_srli_epi32(eight, 24));
-    } else if constexpr (kShift == 0) {
-        return _mm256_cvtepi32_ps(_mm256_and_si256(eight, _mm256_set1_epi32(0xFF)));
     } else {
-        // the byte moved to the bottom of its lane, the others cleared, in one shuffle
-        constexpr char b = kShift / 8, z = -128;
-        const __m256i pick = _mm256_setr_epi8(b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z,  //
-                                              b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z);
-        return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(eight, pick));
+        return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(eight, kShift), _mm256_set1_epi32(0xFF)));
     }
 }
 
@@ -365,22 +360,22 @@ __attribute__((target("avx2"), noinline)) void drawListed(Rgba* back, const Eigh
 
 // Which lanes a group of four keeps, by the mask of the kept ones: the kept lanes' numbers
 // first, in order (what follows lies past the list's count). For the four doubles of a
-// 256-bit vector, as eight 32-bit halves; and for four 32-bit lanes.
-struct KeptLanes {
-    alignas(32) std::int32_t halves[16][8];
-    alignas(16) std::int32_t quarters[16][4];
+// 256-bit vector, as eight 32-bit halves; and for four 32-bit lanes. One entry a cache line.
+struct alignas(64) KeptLanes {
+    std::int32_t halves[8];
+    std::int32_t quarters[4];
 };
 
-constexpr KeptLanes keptLanes()
+constexpr std::array<KeptLanes, 16> keptLanes()
 {
-    KeptLanes t{};
+    std::array<KeptLanes, 16> t{};
     for (int mask = 0; mask < 16; ++mask) {
         int n = 0;
         for (int lane = 0; lane < 4; ++lane) {
             if ((mask >> lane) & 1) {
-                t.halves[mask][2 * n] = 2 * lane;
-                t.halves[mask][2 * n + 1] = 2 * lane + 1;
-                t.quarters[mask][n] = lane;
+                t[mask].halves[2 * n] = 2 * lane;
+                t[mask].halves[2 * n + 1] = 2 * lane + 1;
+                t[mask].quarters[n] = lane;
                 ++n;
             }
         }
@@ -388,7 +383,7 @@ constexpr KeptLanes keptLanes()
     return t;
 }
 
-constexpr KeptLanes kKeptLanes = keptLanes();
+constexpr std::array<KeptLanes, 16> kKeptLanes = keptLanes();
 
 // The plain loop's walk (runStart() and the run after it), four rows at a time: the lanes of
 // one vector hold the u (or the v) of four rows' pixels in the same column, stepped along the
@@ -424,37 +419,38 @@ __attribute__((target("avx2"))) void drawAvx2Rows(Rgba* back, int width, const P
         __m256d v = _mm256_add_pd(
             _mm256_div_pd(_mm256_add_pd(acrossV, _mm256_mul_pd(dy, _mm256_set1_pd(w.c))), _mm256_set1_pd(w.scaley)),
             _mm256_set1_pd(w.handley));
-        const int rows = (1 << std::min(4, w.y1 - py)) - 1;  // the lanes of rows inside the box
+        const unsigned rows = (1u << std::min(4, w.y1 - py)) - 1;  // the lanes of rows inside the box
         const std::uint32_t first = static_cast<std::uint32_t>(py) * static_cast<std::uint32_t>(width) +
                                     static_cast<std::uint32_t>(w.x0);
         const std::uint32_t across = static_cast<std::uint32_t>(width);
         __m128i at = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(first + across),
                                     static_cast<int>(first + 2 * across), static_cast<int>(first + 3 * across));
-        int listed = list.count;  // kept out of memory while the column loop runs
+        std::size_t listed = static_cast<std::size_t>(list.count);  // out of memory while the columns are walked
         for (int px = w.x0; px < w.x1; ++px) {
             const __m256d insideU =
                 _mm256_and_pd(_mm256_cmp_pd(u, zero, _CMP_GE_OQ), _mm256_cmp_pd(u, limitU, _CMP_LT_OQ));
             const __m256d insideV =
                 _mm256_and_pd(_mm256_cmp_pd(v, zero, _CMP_GE_OQ), _mm256_cmp_pd(v, limitV, _CMP_LT_OQ));
-            const int inside = _mm256_movemask_pd(_mm256_and_pd(insideU, insideV)) & rows;
+            const unsigned inside = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(insideU, insideV))) & rows;
             if (listed > kListed - 4) {
-                list.count = listed;
+                list.count = static_cast<int>(listed);
                 drawListed<kMode, kBilinear>(back, k, list);
                 listed = 0;
             }
             // the pixels inside, side by side at the list's end (up to three more are written)
-            const __m256i halves = _mm256_load_si256(reinterpret_cast<const __m256i*>(kKeptLanes.halves[inside]));
-            const __m128i quarters = _mm_load_si128(reinterpret_cast<const __m128i*>(kKeptLanes.quarters[inside]));
+            const KeptLanes& kept = kKeptLanes[inside];
+            const __m256i halves = _mm256_load_si256(reinterpret_cast<const __m256i*>(kept.halves));
+            const __m128i quarters = _mm_load_si128(reinterpret_cast<const __m128i*>(kept.quarters));
             _mm256_storeu_pd(list.u + listed, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(u), halves)));
             _mm256_storeu_pd(list.v + listed, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), halves)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(list.at + listed),
                              _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(at), quarters)));
-            listed += __builtin_popcount(static_cast<unsigned>(inside));
+            listed += static_cast<unsigned>(__builtin_popcount(inside));
             at = _mm_add_epi32(at, _mm_set1_epi32(1));
             u = _mm256_add_pd(u, stepU);
             v = _mm256_add_pd(v, stepV);
         }
-        list.count = listed;
+        list.count = static_cast<int>(listed);
     }
     if (list.count > 0) {
         drawListed<kMode, kBilinear>(back, k, list);
