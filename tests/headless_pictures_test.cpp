@@ -394,5 +394,66 @@ TEST(HeadlessPictures, RandomPlacementsMatchTheReference)
     }
 }
 
+// The AVX2 loop gives the plain loop's bytes exactly, not only within the reference's
+// tolerance: the same pixels drawn from the same (u, v). A wider window than above, so that
+// rows run through several of the AVX2 walk's stretches of columns and a picture lists more
+// pixels than it draws at once; pictures from one texel to larger than the window.
+TEST(HeadlessPictures, BothLoopsGiveTheSameBytes)
+{
+    if (!detail::hasAvx2PictureLoop()) {
+        GTEST_SKIP() << "this processor runs the plain loop only";
+    }
+    constexpr int kWide = 150, kHigh = 70;
+    const PixelImage pictures[] = {makePicture(true),
+                                   makePicture(false),
+                                   makePicture(true, 40, 23, 17.5f, 9.25f),
+                                   makePicture(false, 40, 23, 17.5f, 9.25f),
+                                   makePicture(true, 1, 1, 0.5f, 0.5f),
+                                   makePicture(true, 2, 9, 1.0f, 4.5f)};
+    auto draw = [](detail::PictureLoop loop, const PixelImage& p, const Drawing& s) {
+        const LoopScope scope(loop);
+        HeadlessDrawLayer layer(kWide, kHigh);
+        layer.setRecording(false);
+        layer.setColor(90, 140, 200);
+        layer.drawOval(-10.0f, -10.0f, kWide + 20.0f, kHigh + 20.0f);  // a background that is not all one colour
+        layer.setColor(s.tint.r, s.tint.g, s.tint.b);
+        layer.setAlpha(s.alpha);
+        layer.setBlend(s.mode);
+        layer.setRotation(s.degrees);
+        layer.setScale(s.sx, s.sy);
+        layer.drawImage(p, s.x, s.y, 0);
+        std::vector<Rgba> pixels;
+        for (int y = 0; y < kHigh; ++y) {
+            for (int x = 0; x < kWide; ++x) {
+                pixels.push_back(layer.pixel(x, y));
+            }
+        }
+        return pixels;
+    };
+    std::mt19937 rng(20261216u);
+    std::uniform_real_distribution<float> across(-30.0f, kWide + 30.0f), down(-30.0f, kHigh + 30.0f),
+        turn(-360.0f, 360.0f), size(0.1f, 6.0f), coin(0.0f, 1.0f);
+    const std::vector<Rgba> background =
+        draw(detail::PictureLoop::kPlain, pictures[0], Drawing{-1e4f, 0.0f, 0.0f, 1.0f, 1.0f, kBlendAlpha, {}, 1.0f});
+    int differing = 0, showing = 0;
+    for (int k = 0; k < 240; ++k) {
+        const float sx = size(rng) * (coin(rng) < 0.2f ? -1.0f : 1.0f);
+        const float sy = coin(rng) < 0.5f ? sx : size(rng);
+        const float degrees = coin(rng) < 0.2f ? 90.0f * static_cast<float>(k % 4) : turn(rng);
+        const Drawing s{across(rng), down(rng), degrees, sx, sy, kModes[k % 6], Rgba{250, 200, 160, 255},
+                        k % 3 == 0 ? 1.0f : 0.6f};
+        const PixelImage& p = pictures[(k / 6) % 6];
+        const std::vector<Rgba> plain = draw(detail::PictureLoop::kPlain, p, s);
+        const std::vector<Rgba> avx2 = draw(detail::PictureLoop::kAvx2, p, s);
+        showing += plain != background ? 1 : 0;
+        if (plain != avx2 && ++differing <= 5) {
+            ADD_FAILURE() << "case " << k << ": " << p.width << " x " << p.height << " at " << s.x << ", " << s.y
+                          << " turned " << s.degrees << " scaled " << s.sx << " x " << s.sy << " mode " << s.mode;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(showing, 120) << "most placements show on the window";
+}
+
 }  // namespace
 }  // namespace kelvara::platform

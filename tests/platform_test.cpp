@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -596,6 +597,64 @@ TEST_F(HeadlessPixels, RecordingCanBeSwitchedOff)
     layer.drawLine(0, 0, 5, 5);
     ASSERT_EQ(layer.calls().size(), 1u);
     EXPECT_EQ(layer.calls()[0], (DrawCall{DrawCall::Kind::Line, {0, 0, 5, 5}, {}, nullptr}));
+}
+
+// setImageStyle() is the five setters in one: the same records (bit for bit, NaN alike), the
+// same drawing state for pictures and shapes (colour and alpha clamped, a NaN alpha drawing
+// nothing), with recording on and off.
+TEST_F(HeadlessPixels, ImageStyleActsAsTheFiveSetters)
+{
+    struct StyleCase {
+        const char* name;
+        DrawLayer::ImageStyle style;
+    };
+    const StyleCase cases[] = {
+        {"InRange", {200, 100, 50, 0.6f, kBlendAlpha, 2.0f, 1.5f, 30.0f}},
+        {"ColourAndAlphaClamped", {300, -20, 255, 1.7f, kBlendLight, -1.5f, 2.0f, -75.0f}},
+        {"NegativeAlpha", {90, 90, 255, -0.5f, kBlendAlpha, 1.0f, 1.0f, 0.0f}},
+        {"NaNAlpha", {255, 255, 255, std::nanf(""), kBlendShade, 3.0f, 3.0f, 10.0f}},
+        {"UnknownModeAndZeroScale", {255, 0, 0, 1.0f, 9, 0.0f, 2.0f, 0.0f}},
+    };
+    const ImageRef pic = picture({"rgbw", "w.kr", "bbgg"}, true);
+    auto sameBits = [](const DrawCall& a, const DrawCall& b) {
+        return a.kind == b.kind && a.image == b.image && a.args.size() == b.args.size() &&
+               std::memcmp(a.args.data(), b.args.data(), a.args.size() * sizeof(float)) == 0;
+    };
+    for (const StyleCase& c : cases) {
+        for (const bool recording : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (recording ? " recording" : " not recording"));
+            const DrawLayer::ImageStyle& st = c.style;
+            HeadlessDrawLayer together(100, 100), apart(100, 100);
+            for (HeadlessDrawLayer* l : {&together, &apart}) {
+                l->setRecording(recording);
+                l->setColor(40, 160, 90);  // a background for the blend modes to work on
+                l->setAlpha(1.0f);
+                l->setBlend(kBlendSolid);
+                l->drawOval(0, 0, 100, 100);
+                if (l == &together) {
+                    l->setImageStyle(st);
+                } else {
+                    l->setColor(st.r, st.g, st.b);
+                    l->setAlpha(st.alpha);
+                    l->setBlend(st.blend);
+                    l->setScale(st.sx, st.sy);
+                    l->setRotation(st.degrees);
+                }
+                l->drawImage(*pic, 50, 50, 0);
+                l->drawOval(10, 10, 20, 12);  // colour, alpha and blend reach shapes too
+            }
+            ASSERT_EQ(together.calls().size(), apart.calls().size());
+            EXPECT_EQ(together.calls().size(), recording ? 11u : 0u);
+            for (std::size_t i = 0; i < together.calls().size(); ++i) {
+                EXPECT_TRUE(sameBits(together.calls()[i], apart.calls()[i])) << "call " << i;
+            }
+            for (int y = 0; y < 100; ++y) {
+                for (int x = 0; x < 100; ++x) {
+                    ASSERT_EQ(together.pixel(x, y), apart.pixel(x, y)) << x << ", " << y;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -44,6 +44,25 @@ public:
     virtual void setRotation(float degrees) = 0;
     virtual void setScale(float sx, float sy) = 0;
 
+    /// What the five setters above set for drawing a picture, in one.
+    struct ImageStyle {
+        int r = 255, g = 255, b = 255;
+        float alpha = 1.0f;
+        int blend = kBlendAlpha;
+        float sx = 1.0f, sy = 1.0f;
+        float degrees = 0.0f;
+    };
+    /// setColor, setAlpha, setBlend, setScale and setRotation, in this order. A layer may do
+    /// it in one go, with the same result; the engine does it once per physics image.
+    virtual void setImageStyle(const ImageStyle& style)
+    {
+        setColor(style.r, style.g, style.b);
+        setAlpha(style.alpha);
+        setBlend(style.blend);
+        setScale(style.sx, style.sy);
+        setRotation(style.degrees);
+    }
+
     // ==== Drawing under the current state ====
     /// A line that includes its last pixel.
     virtual void drawLine(float x1, float y1, float x2, float y2) = 0;

@@ -141,7 +141,8 @@ int PhysicsImage::remove()
 // it or its particles are still registered matters: only remove() stops the drawing.
 //
 // This runs every frame for every box (20,000 images in the large scenes): the view and the
-// layer are read once, each image is bound by reference and costs one arctangent.
+// layer are read once, each image is bound by reference and costs one arctangent, and its
+// five settings go to the layer in one call.
 int DrawPhysicsImages()
 {
     const World& w = world();
@@ -159,11 +160,8 @@ int DrawPhysicsImages()
         }
         const Verlet& v1 = *p.c->v1;
         const Verlet& v2 = *p.c->v2;
-        layer.setColor(p.r, p.g, p.b);
-        layer.setAlpha(p.alph);
-        layer.setBlend(p.blendmode);
-        layer.setScale(p.sclx, p.scly);
-        layer.setRotation(p.rotationoffset - constraintAngle(v1, v2));
+        layer.setImageStyle({p.r, p.g, p.b, p.alph, p.blendmode, p.sclx, p.scly,
+                             p.rotationoffset - constraintAngle(v1, v2)});
         const float mx = (v1.X + v2.X) / 2.0f + camx;
         const float my = (v1.Y + v2.Y) / 2.0f + camy;
         drawImageZoomed(layer, view, *p.image, mx, my, 0);

@@ -38,6 +38,20 @@ namespace {
 
 using detail::toByte;
 
+// floor(v) and ceil(v) clamped to 0..limit, for a finite v: clamped first, so that truncation
+// (toward zero) is the floor, and the ceiling one more where that cut something off.
+int floorWithin(double v, int limit)
+{
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
+}
+
+int ceilWithin(double v, int limit)
+{
+    const double clamped = std::clamp(v, 0.0, static_cast<double>(limit));
+    const int whole = static_cast<int>(clamped);
+    return whole + (whole < clamped ? 1 : 0);
+}
+
 bool isTurnedOrScaled(float degrees, float sx, float sy)
 {
     return sx != 1.0f || sy != 1.0f || std::fmod(degrees, 360.0f) != 0.0f;
@@ -88,6 +102,15 @@ struct HeadlessDrawLayer::State {
             calls.push_back(DrawCall{kind, points, {}, nullptr});
         }
     }
+
+    // The colour and alpha as drawing uses them: clamped, and a NaN alpha draws nothing.
+    void setColor(int r, int g, int b)
+    {
+        red = static_cast<float>(std::clamp(r, 0, 255));
+        green = static_cast<float>(std::clamp(g, 0, 255));
+        blue = static_cast<float>(std::clamp(b, 0, 255));
+    }
+    void setAlpha(float a) { alpha = std::isnan(a) ? 0.0f : std::clamp(a, 0.0f, 1.0f); }
 
     // Puts one source pixel (colour 0..255, alpha 0..1) onto the back buffer under the blend mode.
     [[gnu::always_inline]] void put(int x, int y, float r, float g, float b, float a)
@@ -164,10 +187,10 @@ void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, 
     const double minY = std::min({quad.y[0], quad.y[1], quad.y[2], quad.y[3]});
     const double maxY = std::max({quad.y[0], quad.y[1], quad.y[2], quad.y[3]});
     detail::PictureWalk w;
-    w.x0 = static_cast<int>(std::clamp(std::floor(minX), 0.0, static_cast<double>(width)));
-    w.x1 = static_cast<int>(std::clamp(std::ceil(maxX), 0.0, static_cast<double>(width)));
-    w.y0 = static_cast<int>(std::clamp(std::floor(minY), 0.0, static_cast<double>(height)));
-    w.y1 = static_cast<int>(std::clamp(std::ceil(maxY), 0.0, static_cast<double>(height)));
+    w.x0 = floorWithin(minX, width);
+    w.x1 = ceilWithin(maxX, width);
+    w.y0 = floorWithin(minY, height);
+    w.y1 = ceilWithin(maxY, height);
     if (w.x0 >= w.x1 || w.y0 >= w.y1) {
         return;
     }
@@ -259,15 +282,13 @@ void HeadlessDrawLayer::present(bool vsync)
 void HeadlessDrawLayer::setColor(int r, int g, int b)
 {
     state_->record(DrawCall::Kind::Color, {static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)});
-    state_->red = static_cast<float>(std::clamp(r, 0, 255));
-    state_->green = static_cast<float>(std::clamp(g, 0, 255));
-    state_->blue = static_cast<float>(std::clamp(b, 0, 255));
+    state_->setColor(r, g, b);
 }
 
 void HeadlessDrawLayer::setAlpha(float alpha)
 {
     state_->record(DrawCall::Kind::Alpha, {alpha});
-    state_->alpha = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
+    state_->setAlpha(alpha);
 }
 
 void HeadlessDrawLayer::setBlend(int mode)
@@ -287,6 +308,26 @@ void HeadlessDrawLayer::setScale(float sx, float sy)
     state_->record(DrawCall::Kind::Scale, {sx, sy});
     state_->scalex = sx;
     state_->scaley = sy;
+}
+
+// The five setters' records and settings in one call.
+void HeadlessDrawLayer::setImageStyle(const ImageStyle& style)
+{
+    State& s = *state_;
+    if (s.recording) {
+        s.record(DrawCall::Kind::Color,
+                 {static_cast<float>(style.r), static_cast<float>(style.g), static_cast<float>(style.b)});
+        s.record(DrawCall::Kind::Alpha, {style.alpha});
+        s.record(DrawCall::Kind::Blend, {static_cast<float>(style.blend)});
+        s.record(DrawCall::Kind::Scale, {style.sx, style.sy});
+        s.record(DrawCall::Kind::Rotation, {style.degrees});
+    }
+    s.setColor(style.r, style.g, style.b);
+    s.setAlpha(style.alpha);
+    s.blend = style.blend;
+    s.scalex = style.sx;
+    s.scaley = style.sy;
+    s.rotation = style.degrees;
 }
 
 void HeadlessDrawLayer::drawLine(float x1, float y1, float x2, float y2)

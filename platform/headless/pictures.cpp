@@ -3,6 +3,7 @@
 #include <kelvara/platform/detail/pictures.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -102,12 +103,13 @@ void drawPlainRows(Rgba* back, int width, const PictureWalk& walk)
 
 #define KELVARA_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
-constexpr int kListed = 64;  // pixels listed before they are drawn, a multiple of eight
+constexpr int kListed = 128;  // pixels listed before they are drawn, a multiple of eight
 
 struct PixelList {
-    alignas(32) double u[kListed];
-    alignas(32) double v[kListed];
-    alignas(32) std::uint32_t at[kListed];  // y * window width + x
+    // eight more: the walk may write up to three past the count, drawListed() eight
+    alignas(32) double u[kListed + 8];
+    alignas(32) double v[kListed + 8];
+    alignas(32) std::uint32_t at[kListed + 8];  // y * window width + x
     int count = 0;
 };
 
@@ -336,31 +338,59 @@ KELVARA_AVX2_INLINE void drawEight(Rgba* back, const EightWide& k, const PixelLi
     }
 }
 
-// Draws and empties the list. Up to the next eight the last pixel is repeated: drawn again
-// from the same pixel below, it is stored with the same bytes.
+// Draws and empties the list. Up to the next eight the last pixel is repeated (written eight
+// times past the count, into the list's spare room): drawn again from the same pixel below,
+// it is stored with the same bytes.
 template <int kMode, bool kBilinear>
 __attribute__((target("avx2"), noinline)) void drawListed(Rgba* back, const EightWide& k, PixelList& list)
 {
     const int last = list.count - 1;
-    for (int i = list.count; i % 8 != 0; ++i) {
-        list.u[i] = list.u[last];
-        list.v[i] = list.v[last];
-        list.at[i] = list.at[last];
-    }
+    const __m256d u = _mm256_set1_pd(list.u[last]), v = _mm256_set1_pd(list.v[last]);
+    _mm256_storeu_pd(list.u + list.count, u);
+    _mm256_storeu_pd(list.u + list.count + 4, u);
+    _mm256_storeu_pd(list.v + list.count, v);
+    _mm256_storeu_pd(list.v + list.count + 4, v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(list.at + list.count),
+                        _mm256_set1_epi32(static_cast<int>(list.at[last])));
     for (int first = 0; first < list.count; first += 8) {
         drawEight<kMode, kBilinear>(back, k, list, first);
     }
     list.count = 0;
 }
 
-// Whether (u, v) lies inside the picture, as PictureWalk::inside.
-KELVARA_AVX2_INLINE bool insidePicture(__m128d uv, __m128d limits)
+// Which lanes a group of four keeps, by the mask of the kept ones: the kept lanes' numbers
+// first, in order (what follows lies past the list's count). For the four doubles of a
+// 256-bit vector, as eight 32-bit halves; and for four 32-bit lanes. One entry a cache line.
+struct alignas(64) KeptLanes {
+    std::int32_t halves[8];
+    std::int32_t quarters[4];
+};
+
+constexpr std::array<KeptLanes, 16> keptLanes()
 {
-    return _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(uv, _mm_setzero_pd()), _mm_cmplt_pd(uv, limits))) == 0x3;
+    std::array<KeptLanes, 16> t{};
+    for (int mask = 0; mask < 16; ++mask) {
+        int n = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            if ((mask >> lane) & 1) {
+                t[mask].halves[2 * n] = 2 * lane;
+                t[mask].halves[2 * n + 1] = 2 * lane + 1;
+                t[mask].quarters[n] = lane;
+                ++n;
+            }
+        }
+    }
+    return t;
 }
 
-// The plain loop's walk (runStart() and the run after it) with u and v in the two lanes of one
-// vector, listing the runs' pixels instead of drawing them one by one.
+constexpr std::array<KeptLanes, 16> kKeptLanes = keptLanes();
+
+// The plain loop's walk (runStart() and the run after it), four rows at a time: the lanes of
+// one vector hold the u (or the v) of four rows' pixels in the same column, stepped along the
+// rows together, so that one comparison tells which of four pixels lie inside the picture.
+// Each lane takes the same additions in the same order as the plain loop's u and v, so it
+// holds the same values; and as a row's pixels inside form one run (see runStart()), the
+// pixels inside are the plain loop's pixels. Column by column, those are listed.
 template <int kMode, bool kBilinear>
 __attribute__((target("avx2"))) void drawAvx2Rows(Rgba* back, int width, const PictureWalk& walk)
 {
@@ -374,41 +404,53 @@ __attribute__((target("avx2"))) void drawAvx2Rows(Rgba* back, int width, const P
                       _mm256_set1_ps(w.tintG),
                       _mm256_set1_ps(w.tintB),
                       _mm256_set1_ps(w.alpha)};
-    const __m128d step = _mm_setr_pd(w.stepU(), w.stepV());
-    const __m128d limits = _mm_setr_pd(w.width, w.height);
-    // the rows' first u, v (at the bounding box's left edge) as runStart() has them, four rows
-    // at a time, so that their divisions overlap
+    const __m256d stepU = _mm256_set1_pd(w.stepU()), stepV = _mm256_set1_pd(w.stepV());
+    const __m256d zero = _mm256_setzero_pd(), limitU = _mm256_set1_pd(w.width), limitV = _mm256_set1_pd(w.height);
+    // the rows' first u, v (at the bounding box's left edge) as runStart() has them
     const double dx0 = w.x0 + 0.5 - w.x;
     const __m256d acrossU = _mm256_set1_pd(dx0 * w.c), acrossV = _mm256_set1_pd(-dx0 * w.s);
-    alignas(32) double startU[4], startV[4];
     PixelList list;
-    for (int py = w.y0; py < w.y1; ++py) {
-        const int quarter = (py - w.y0) % 4;
-        if (quarter == 0) {
-            const __m256d dy = _mm256_sub_pd(
-                _mm256_add_pd(_mm256_setr_pd(py, py + 1, py + 2, py + 3), _mm256_set1_pd(0.5)), _mm256_set1_pd(w.y));
-            const __m256d u = _mm256_div_pd(_mm256_add_pd(acrossU, _mm256_mul_pd(dy, _mm256_set1_pd(w.s))),
-                                            _mm256_set1_pd(w.scalex));
-            const __m256d v = _mm256_div_pd(_mm256_add_pd(acrossV, _mm256_mul_pd(dy, _mm256_set1_pd(w.c))),
-                                            _mm256_set1_pd(w.scaley));
-            _mm256_store_pd(startU, _mm256_add_pd(u, _mm256_set1_pd(w.handlex)));
-            _mm256_store_pd(startV, _mm256_add_pd(v, _mm256_set1_pd(w.handley)));
-        }
-        __m128d uv = _mm_setr_pd(startU[quarter], startV[quarter]);
-        int px = w.x0;
-        while (px < w.x1 && !insidePicture(uv, limits)) {
-            ++px;
-            uv = _mm_add_pd(uv, step);
-        }
-        const std::uint32_t row = static_cast<std::uint32_t>(py) * static_cast<std::uint32_t>(width);
-        for (; px < w.x1 && insidePicture(uv, limits); ++px, uv = _mm_add_pd(uv, step)) {
-            _mm_storel_pd(list.u + list.count, uv);
-            _mm_storeh_pd(list.v + list.count, uv);
-            list.at[list.count] = row + static_cast<std::uint32_t>(px);
-            if (++list.count == kListed) {
+    for (int py = w.y0; py < w.y1; py += 4) {
+        const __m256d dy = _mm256_sub_pd(_mm256_add_pd(_mm256_setr_pd(py, py + 1, py + 2, py + 3), _mm256_set1_pd(0.5)),
+                                         _mm256_set1_pd(w.y));
+        __m256d u = _mm256_add_pd(
+            _mm256_div_pd(_mm256_add_pd(acrossU, _mm256_mul_pd(dy, _mm256_set1_pd(w.s))), _mm256_set1_pd(w.scalex)),
+            _mm256_set1_pd(w.handlex));
+        __m256d v = _mm256_add_pd(
+            _mm256_div_pd(_mm256_add_pd(acrossV, _mm256_mul_pd(dy, _mm256_set1_pd(w.c))), _mm256_set1_pd(w.scaley)),
+            _mm256_set1_pd(w.handley));
+        const unsigned rows = (1u << std::min(4, w.y1 - py)) - 1;  // the lanes of rows inside the box
+        const std::uint32_t first = static_cast<std::uint32_t>(py) * static_cast<std::uint32_t>(width) +
+                                    static_cast<std::uint32_t>(w.x0);
+        const std::uint32_t across = static_cast<std::uint32_t>(width);
+        __m128i at = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(first + across),
+                                    static_cast<int>(first + 2 * across), static_cast<int>(first + 3 * across));
+        std::size_t listed = static_cast<std::size_t>(list.count);  // out of memory while the columns are walked
+        for (int px = w.x0; px < w.x1; ++px) {
+            const __m256d insideU =
+                _mm256_and_pd(_mm256_cmp_pd(u, zero, _CMP_GE_OQ), _mm256_cmp_pd(u, limitU, _CMP_LT_OQ));
+            const __m256d insideV =
+                _mm256_and_pd(_mm256_cmp_pd(v, zero, _CMP_GE_OQ), _mm256_cmp_pd(v, limitV, _CMP_LT_OQ));
+            const unsigned inside = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(insideU, insideV))) & rows;
+            if (listed > kListed - 4) {
+                list.count = static_cast<int>(listed);
                 drawListed<kMode, kBilinear>(back, k, list);
+                listed = 0;
             }
+            // the pixels inside, side by side at the list's end (up to three more are written)
+            const KeptLanes& kept = kKeptLanes[inside];
+            const __m256i halves = _mm256_load_si256(reinterpret_cast<const __m256i*>(kept.halves));
+            const __m128i quarters = _mm_load_si128(reinterpret_cast<const __m128i*>(kept.quarters));
+            _mm256_storeu_pd(list.u + listed, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(u), halves)));
+            _mm256_storeu_pd(list.v + listed, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), halves)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(list.at + listed),
+                             _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(at), quarters)));
+            listed += static_cast<unsigned>(__builtin_popcount(inside));
+            at = _mm_add_epi32(at, _mm_set1_epi32(1));
+            u = _mm256_add_pd(u, stepU);
+            v = _mm256_add_pd(v, stepV);
         }
+        list.count = static_cast<int>(listed);
     }
     if (list.count > 0) {
         drawListed<kMode, kBilinear>(back, k, list);

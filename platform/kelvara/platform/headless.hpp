@@ -44,6 +44,7 @@ public:
     void setBlend(int mode) override;
     void setRotation(float degrees) override;
     void setScale(float sx, float sy) override;
+    void setImageStyle(const ImageStyle& style) override;
     void drawLine(float x1, float y1, float x2, float y2) override;
     void drawOval(float x, float y, float w, float h) override;
     void drawPolygon(const std::vector<float>& xy) override;
