@@ -43,8 +43,8 @@
 #define KELVARA_AVX2_SCAN 1  // an eight-wide scan, taken when the processor has AVX2
 #endif
 
-#include <kelvara/detail/gridcells.hpp>
 #include <kelvara/detail/contact.hpp>
+#include <kelvara/detail/gridcells.hpp>
 #include <kelvara/detail/gridpairs.hpp>
 #include <kelvara/detail/integrate.hpp>
 #include <kelvara/detail/registry.hpp>
