@@ -884,17 +884,17 @@ void detail::particlePassWithGrid(World& w)
     // The displacements, with the copy's contacts handed to the records on the way. Nothing
     // in a walk with contacts on the copy adds or removes a particle, so the slots are those
     // the copy was laid out from.
-    const int count = w.verletcount;
-    const Ref<Verlet>* slots = w.verlets.data();
-    KV_ASSERT(!fg.onCopy || static_cast<std::size_t>(count) == fg.body.size(), "the registry kept its particles");
-    for (int i = 0; i < count; ++i) {
-        detail::prefetchAhead(slots, i, count);
-        Verlet& p = *slots[i];
-        if (fg.onCopy && fg.touched[static_cast<std::size_t>(i)] != 0) {
-            storeContactBody(fg.body[static_cast<std::size_t>(i)], p);
-        }
-        detail::applyDisplacement(p);
+    if (!fg.onCopy) {
+        detail::applyDisplacements(w, [](int, Verlet&) {});
+        return;
     }
+    KV_ASSERT(static_cast<std::size_t>(w.verletcount) == fg.body.size(), "the registry kept its particles");
+    detail::applyDisplacements(w, [&fg](int slot, Verlet& p) {
+        const auto at = static_cast<std::size_t>(slot);
+        if (fg.touched[at] != 0) {
+            storeContactBody(fg.body[at], p);
+        }
+    });
 }
 
 }  // namespace kelvara

@@ -3,7 +3,6 @@
 #include <kelvara/verlets.hpp>
 
 #include <kelvara/detail/integrate.hpp>
-#include <kelvara/detail/registry.hpp>
 #include <kelvara/grid.hpp>
 
 namespace kelvara {
@@ -61,18 +60,6 @@ void collideAllPairs(World& w)
     }
 }
 
-// Apply pass: the displacements collected in NX, NY by all contacts of the pass move the
-// particles together, so every contact saw the same positions. Clears the turn marks.
-void applyPairDisplacements(World& w)
-{
-    const int count = w.verletcount;
-    const Ref<Verlet>* slots = w.verlets.data();
-    for (int i = 0; i < count; ++i) {
-        detail::prefetchAhead(slots, i, count);
-        detail::applyDisplacement(*slots[i]);
-    }
-}
-
 }  // namespace
 
 int Verlet::updt()
@@ -92,7 +79,7 @@ int Verlet::Update()
     } else {
         integrateAll(w);
         collideAllPairs(w);
-        applyPairDisplacements(w);
+        detail::applyDisplacements(w, [](int, Verlet&) {});
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // that folds the step into its placing.
 #pragma once
 
+#include <kelvara/detail/registry.hpp>
 #include <kelvara/verlets.hpp>
 
 namespace kelvara::detail {
@@ -72,15 +73,23 @@ private:
     int maxsize_;
 };
 
-/// The end of the particle pass for one particle: the displacement its contacts collected
-/// moves it (all particles together, so every contact saw the same positions), and its turn
-/// mark is cleared.
-inline void applyDisplacement(Verlet& p)
+/// The end of the particle pass: the displacements collected in NX, NY by all contacts move
+/// the particles together, so every contact saw the same positions, and the turn marks are
+/// cleared. `beforeEach(slot, p)` sees each particle just before its displacement applies.
+template <class BeforeEach>
+void applyDisplacements(World& w, BeforeEach&& beforeEach)
 {
-    p.done = 0;
-    if (p.active != 0) {
-        p.X += p.NX;
-        p.Y += p.NY;
+    const int count = w.verletcount;
+    const Ref<Verlet>* slots = w.verlets.data();
+    for (int i = 0; i < count; ++i) {
+        prefetchAhead(slots, i, count);
+        Verlet& p = *slots[i];
+        beforeEach(i, p);
+        p.done = 0;
+        if (p.active != 0) {
+            p.X += p.NX;
+            p.Y += p.NY;
+        }
     }
 }
 
