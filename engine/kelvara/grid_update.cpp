@@ -146,6 +146,7 @@ struct FlatGrid {
     std::span<std::uint8_t> state;
     std::span<int> cellOf;    // per registry slot: its cell, or -1
     std::span<Entry> staged;  // per registry slot, read while the cells are counted
+    bool allSized = true;     // no placed particle has a NaN radius in the copy (none is fluid)
     // Contacts on the copy (see the top of the file):
     int pairsTaken = 0;  // pairs of the last walk that passed the copy's tests
     bool onCopy = false;
@@ -178,6 +179,7 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
     const Ref<Verlet>* slots = w.verlets.data();
     fg.start.assign(cells + 1, 0);
     fg.onCopy = onCopy && cells != 0;
+    int unsized = 0;
     // the copy holds at most every particle, and spare entries past the last for the scans
     const auto slotCount = static_cast<std::size_t>(count);
     const std::size_t rows = slotCount + kWideLanes;
@@ -216,7 +218,9 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
                 // A mark already set is a host's, or this particle holds two slots; the copy's
                 // contacts would then not all reach the record: leave them to the records.
                 fg.onCopy = fg.onCopy && v.done == 0;
-                fg.staged[static_cast<std::size_t>(i)] = entryOf(v);
+                const Entry e = entryOf(v);
+                unsized += std::isnan(e.siz) ? 1 : 0;
+                fg.staged[static_cast<std::size_t>(i)] = e;
                 if (!fg.body.empty()) {
                     fg.body[static_cast<std::size_t>(i)] = contactBodyOf(v);
                 }
@@ -226,6 +230,7 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
             }
         }
     }
+    fg.allSized = unsized == 0;
     for (std::size_t c = 1; c <= cells; ++c) {
         fg.start[c] += fg.start[c - 1];
     }
@@ -289,7 +294,7 @@ public:
         : w_(w), fg_(fg), start_(fg.start.data()), x_(fg.x.data()), y_(fg.y.data()), siz_(fg.siz.data()),
           id_(fg.id.data()), state_(fg.state.data()), columns_(w.gridcolumns), reach_(static_cast<float>(w.maxsize)),
           sameIdRejects_(w.idalls.empty()), distanceRejects_(w.flreactions.empty()),
-          width_(detail::gridScanWidth()), onCopy_(fg.onCopy), slotOf_(fg.slotOf.data()), body_(fg.body.data()),
+          solidOnly_(distanceRejects_ && fg.allSized), width_(detail::gridScanWidth()), onCopy_(fg.onCopy), slotOf_(fg.slotOf.data()), body_(fg.body.data()),
           touched_(fg.touched.data()), stiffness_(w.collisionstiffness)
     {
         fg.hits.clear();
@@ -312,12 +317,20 @@ public:
         const TurnRanges ranges{start_[g], endG, endA, beginB, splitB, endB};
 #if defined(KELVARA_AVX2_SCAN)
         if (width_ == kWideLanes) {
-            scanTurnWide(ranges);
+            if (solidOnly_) {
+                scanTurnWide<SolidLanes8>(ranges);
+            } else {
+                scanTurnWide<Lanes8>(ranges);
+            }
         } else
 #endif
 #if defined(__SSE2__)
         if (width_ == kLanes) {
-            scanTurn<Lanes4>(ranges);
+            if (solidOnly_) {
+                scanTurn<SolidLanes4>(ranges);
+            } else {
+                scanTurn<Lanes4>(ranges);
+            }
         } else
 #endif
         {
@@ -449,7 +462,11 @@ private:
 
 #if defined(KELVARA_AVX2_SCAN)
     // flattened, so that the lane tests inline into code built for AVX2
-    __attribute__((target("avx2"), flatten)) void scanTurnWide(const TurnRanges& t) { scanTurn<Lanes8>(t); }
+    template <class Lanes>
+    __attribute__((target("avx2"), flatten)) void scanTurnWide(const TurnRanges& t)
+    {
+        scanTurn<Lanes>(t);
+    }
 #endif
 
     // Calls hit(j) for each j in [from, to) whose pair with the probe's particle is not
@@ -473,13 +490,21 @@ private:
     {
 #if defined(KELVARA_AVX2_SCAN)
         if (width_ == kWideLanes) {
-            scanWide(i, from, to, hit);
+            if (solidOnly_) {
+                scanWide<SolidLanes8>(i, from, to, hit);
+            } else {
+                scanWide<Lanes8>(i, from, to, hit);
+            }
             return;
         }
 #endif
 #if defined(__SSE2__)
         if (width_ == kLanes) {
-            scanWith<Lanes4>(i, from, to, hit);
+            if (solidOnly_) {
+                scanWith<SolidLanes4>(i, from, to, hit);
+            } else {
+                scanWith<Lanes4>(i, from, to, hit);
+            }
             return;
         }
 #endif
@@ -514,10 +539,10 @@ private:
 
 #if defined(KELVARA_AVX2_SCAN)
     // the eight-wide scan; flattened, so that the lane tests inline into code built for AVX2
-    template <class HitFn>
+    template <class Lanes, class HitFn>
     __attribute__((target("avx2"), flatten)) void scanWide(int i, int from, int to, HitFn& hit)
     {
-        scanWith<Lanes8>(i, from, to, hit);
+        scanWith<Lanes>(i, from, to, hit);
     }
 #endif
 
@@ -638,6 +663,46 @@ private:
         __m128 reach;
         __m128i pid;
     };
+
+    // The lane test of a walk in which the distance test alone settles every pair: no
+    // reactions, and no particle whose radius is NaN in the copy (a fluid one). A lane is
+    // open when the float test of Lanes4 cannot prove d2 >= sum^2, unless the IDs reject it;
+    // d2 == 0 in float (coinciding centres, and a few more) is open whatever the IDs. That
+    // opens every lane Lanes4 opens and hardly any more: the maxsize box and the exact test
+    // in double are left to take(), which makes every test of the plain pass on what it is
+    // handed, so a lane opened in excess is merely rejected there.
+    struct SolidLanes4 : LaneInputs {
+        static constexpr int kWidth = kLanes;
+
+        SolidLanes4(const FlatWalk& walk, int i)
+            : LaneInputs(walk), px(_mm_set1_ps(x[i])), py(_mm_set1_ps(y[i])), psiz(_mm_set1_ps(siz[i])),
+              pid(_mm_set1_epi32(id[i]))
+        {
+        }
+
+        [[gnu::always_inline]] unsigned notRejected(int j) const
+        {
+            const __m128 dx = _mm_sub_ps(px, _mm_loadu_ps(x + j));
+            const __m128 dy = _mm_sub_ps(py, _mm_loadu_ps(y + j));
+            const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const __m128 sum = _mm_add_ps(psiz, _mm_loadu_ps(siz + j));
+            const __m128 limit =
+                _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sum, sum), _mm_set1_ps(kFarFactor)), _mm_set1_ps(kFarMargin));
+            const __m128 far = _mm_cmpgt_ps(d2, limit);
+            if (!sameIdRejects) {
+                return static_cast<unsigned>(_mm_movemask_ps(far)) ^ 0xFu;
+            }
+            const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(id + j));
+            const __m128 sameId = _mm_castsi128_ps(_mm_cmpeq_epi32(ids, pid));
+            const __m128 kept = _mm_andnot_ps(_mm_cmpeq_ps(d2, _mm_setzero_ps()), sameId);  // same ID, apart
+            return static_cast<unsigned>(_mm_movemask_ps(_mm_or_ps(far, kept))) ^ 0xFu;
+        }
+
+        __m128 px;
+        __m128 py;
+        __m128 psiz;
+        __m128i pid;
+    };
 #endif
 
 #if defined(KELVARA_AVX2_SCAN)
@@ -696,6 +761,40 @@ private:
         __m256 py;
         __m256 psiz;
         __m256 reach;
+        __m256i pid;
+    };
+
+    // SolidLanes4's test, eight lanes at a time.
+    struct SolidLanes8 : LaneInputs {
+        static constexpr int kWidth = kWideLanes;
+
+        __attribute__((target("avx2"))) SolidLanes8(const FlatWalk& walk, int i)
+            : LaneInputs(walk), px(_mm256_set1_ps(x[i])), py(_mm256_set1_ps(y[i])), psiz(_mm256_set1_ps(siz[i])),
+              pid(_mm256_set1_epi32(id[i]))
+        {
+        }
+
+        __attribute__((target("avx2"))) unsigned notRejected(int j) const
+        {
+            const __m256 dx = _mm256_sub_ps(px, _mm256_loadu_ps(x + j));
+            const __m256 dy = _mm256_sub_ps(py, _mm256_loadu_ps(y + j));
+            const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+            const __m256 sum = _mm256_add_ps(psiz, _mm256_loadu_ps(siz + j));
+            const __m256 limit = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(sum, sum), _mm256_set1_ps(kFarFactor)),
+                                               _mm256_set1_ps(kFarMargin));
+            const __m256 far = _mm256_cmp_ps(d2, limit, _CMP_GT_OQ);
+            if (!sameIdRejects) {
+                return static_cast<unsigned>(_mm256_movemask_ps(far)) ^ 0xFFu;
+            }
+            const __m256i ids = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(id + j));
+            const __m256 sameId = _mm256_castsi256_ps(_mm256_cmpeq_epi32(ids, pid));
+            const __m256 apart = _mm256_cmp_ps(d2, _mm256_setzero_ps(), _CMP_NEQ_UQ);
+            return static_cast<unsigned>(_mm256_movemask_ps(_mm256_or_ps(far, _mm256_and_ps(apart, sameId)))) ^ 0xFFu;
+        }
+
+        __m256 px;
+        __m256 py;
+        __m256 psiz;
         __m256i pid;
     };
 #endif
@@ -813,6 +912,7 @@ private:
     float reach_;  // the maxsize box: a contact is possible only inside it
     bool sameIdRejects_;
     bool distanceRejects_;
+    bool solidOnly_;  // the distance test alone settles every pair (see SolidLanes4)
     int width_;  // partners tested at once: 1, 4 (SSE2) or 8 (AVX2)
     bool onCopy_;  // contacts on the copy (fg.onCopy)
     const int* slotOf_;
