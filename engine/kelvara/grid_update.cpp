@@ -147,6 +147,9 @@ struct FlatGrid {
     std::span<int> cellOf;    // per registry slot: its cell, or -1
     std::span<Entry> staged;  // per registry slot, read while the cells are counted
     bool allSized = true;     // no placed particle has a NaN radius in the copy (none is fluid)
+    float widest = 0.0f;      // the largest magnitude of a radius in the copy
+    std::span<float> left;    // per cell: the smallest x of its particles (+inf when it holds none) ...
+    std::span<float> top;     // ... and the smallest y
     // Contacts on the copy (see the top of the file):
     int pairsTaken = 0;  // pairs of the last walk that passed the copy's tests
     bool onCopy = false;
@@ -180,6 +183,7 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
     fg.start.assign(cells + 1, 0);
     fg.onCopy = onCopy && cells != 0;
     int unsized = 0;
+    float widest = 0.0f;
     // the copy holds at most every particle, and spare entries past the last for the scans
     const auto slotCount = static_cast<std::size_t>(count);
     const std::size_t rows = slotCount + kWideLanes;
@@ -196,6 +200,8 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
         array(fg.slotOf, fg.onCopy ? rows : 0);
         array(fg.body, bodies);
         array(fg.touched, bodies);
+        array(fg.left, cells);
+        array(fg.top, cells);
     });
     int placed = 0;
     if (cells == 0) {
@@ -220,6 +226,7 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
                 fg.onCopy = fg.onCopy && v.done == 0;
                 const Entry e = entryOf(v);
                 unsized += std::isnan(e.siz) ? 1 : 0;
+                widest = std::max(widest, std::fabs(e.siz));
                 fg.staged[static_cast<std::size_t>(i)] = e;
                 if (!fg.body.empty()) {
                     fg.body[static_cast<std::size_t>(i)] = contactBodyOf(v);
@@ -231,6 +238,7 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
         }
     }
     fg.allSized = unsized == 0;
+    fg.widest = widest;
     for (std::size_t c = 1; c <= cells; ++c) {
         fg.start[c] += fg.start[c - 1];
     }
@@ -264,6 +272,14 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
         const int begin = fg.start[c];
         const int end = fg.start[c + 1];
         fg.occupied[c / 64] |= static_cast<detail::CellBits>(begin != end) << (c % 64);
+        float left = std::numeric_limits<float>::infinity();
+        float top = left;
+        for (int k = begin; k < end; ++k) {
+            left = std::min(left, fg.x[static_cast<std::size_t>(k)]);  // a NaN is passed over
+            top = std::min(top, fg.y[static_cast<std::size_t>(k)]);
+        }
+        fg.left[c] = left;
+        fg.top[c] = top;
         if (begin == end) {
             if (cell.VIGcount != 0) {
                 cell.VIGcount = 0;  // an empty cell that stayed empty is only read
@@ -314,7 +330,13 @@ public:
         const int beginB = hasDown ? start_[d] : 0;
         const int splitB = hasDown ? start_[d + 1] : 0;
         const int endB = hasDown ? (hasRight ? start_[d + 2] : splitB) : 0;
-        const TurnRanges ranges{start_[g], endG, endA, beginB, splitB, endB};
+        const float inf = std::numeric_limits<float>::infinity();
+        const float rightEdge = hasRight ? fg_.left[static_cast<std::size_t>(r)] : inf;
+        const float downEdge =
+            hasDown ? std::min(fg_.top[static_cast<std::size_t>(d)], hasRight ? fg_.top[static_cast<std::size_t>(d) + 1] : inf)
+                    : inf;
+        const float downRightEdge = hasDown && hasRight ? fg_.left[static_cast<std::size_t>(d) + 1] : inf;
+        const TurnRanges ranges{start_[g], endG, endA, beginB, splitB, endB, rightEdge, downEdge, downRightEdge};
 #if defined(KELVARA_AVX2_SCAN)
         if (width_ == kWideLanes) {
             if (solidOnly_) {
@@ -428,6 +450,8 @@ private:
     // the rest of g and R up to endRight (R is [end, endRight), empty without R), and against
     // D and DR, [beginDown, endDown) split at splitDown (empty without D); then D's particles
     // against R.
+    // `right` is the smallest x in R, `down` the smallest y in D and DR, `downRight` the
+    // smallest x in DR.
     struct TurnRanges {
         int begin;
         int end;
@@ -435,7 +459,21 @@ private:
         int beginDown;
         int splitDown;
         int endDown;
+        float right;
+        float down;
+        float downRight;
     };
+
+    // With the solid lane test, a particle farther than any radius sum from the nearest edge of
+    // a neighbour's particles (their smallest x, or y) skips that neighbour: every pair there
+    // has |dx| (or |dy|), and so the distance, at least that sum, which the plain pass rejects.
+    // Float subtraction is monotonic, so the gap computed here is at most each pair's |dx| in
+    // the lanes; the gap must be positive, so coinciding centres are never skipped.
+    bool beyondReach(int i, float gap) const
+    {
+        const float reach = std::fabs(siz_[i]) + fg_.widest;  // at least |Siz + Siz| of every pair of i
+        return gap > 0.0f && gap >= reach;
+    }
 
     // A turn's scans with one lane width. A hit here is only listed, which changes no copy,
     // so each particle's lanes are set up once for both of its ranges.
@@ -447,13 +485,28 @@ private:
                 continue;
             }
             const Lanes first(*this, i);
-            scanListing(first, i + 1, t.endRight, [&](int j) { found(Hit{j < t.end ? 0 : 1, i, j}); });
-            scanListing(first, t.beginDown, t.endDown, [&](int j) { found(Hit{j < t.splitDown ? 2 : 4, i, j}); });
+            int endRight = t.endRight;
+            int endDown = t.endDown;
+            if constexpr (Lanes::kSolid) {
+                endRight = beyondReach(i, t.right - x_[i]) ? t.end : endRight;
+                if (beyondReach(i, t.down - y_[i])) {
+                    endDown = t.beginDown;
+                } else if (beyondReach(i, t.downRight - x_[i])) {
+                    endDown = t.splitDown;
+                }
+            }
+            scanListing(first, i + 1, endRight, [&](int j) { found(Hit{j < t.end ? 0 : 1, i, j}); });
+            scanListing(first, t.beginDown, endDown, [&](int j) { found(Hit{j < t.splitDown ? 2 : 4, i, j}); });
         }
         if (t.endRight == t.end) {
             return;  // no R, or an empty one
         }
         for (int i = t.beginDown; i < t.splitDown; ++i) {
+            if constexpr (Lanes::kSolid) {
+                if (beyondReach(i, t.right - x_[i])) {
+                    continue;
+                }
+            }
             if ((state_[i] & (kGhost | kDeleted)) == 0) {
                 scanListing(Lanes(*this, i), t.end, t.endRight, [&](int j) { found(Hit{3, i, j}); });
             }
@@ -577,6 +630,7 @@ private:
     // One partner at a time, without vector instructions: the lane tests' plain form.
     struct Lanes1 : LaneInputs {
         static constexpr int kWidth = 1;
+        static constexpr bool kSolid = false;
 
         Lanes1(const FlatWalk& walk, int i) : LaneInputs(walk), px(x[i]), py(y[i]), psiz(siz[i]), pid(id[i]) {}
 
@@ -610,6 +664,7 @@ private:
 #if defined(__SSE2__)
     struct Lanes4 : LaneInputs {
         static constexpr int kWidth = kLanes;
+        static constexpr bool kSolid = false;
 
         Lanes4(const FlatWalk& walk, int i)
             : LaneInputs(walk), px(_mm_set1_ps(x[i])), py(_mm_set1_ps(y[i])), psiz(_mm_set1_ps(siz[i])),
@@ -673,6 +728,7 @@ private:
     // handed, so a lane opened in excess is merely rejected there.
     struct SolidLanes4 : LaneInputs {
         static constexpr int kWidth = kLanes;
+        static constexpr bool kSolid = true;
 
         SolidLanes4(const FlatWalk& walk, int i)
             : LaneInputs(walk), px(_mm_set1_ps(x[i])), py(_mm_set1_ps(y[i])), psiz(_mm_set1_ps(siz[i])),
@@ -708,6 +764,7 @@ private:
 #if defined(KELVARA_AVX2_SCAN)
     struct Lanes8 : LaneInputs {
         static constexpr int kWidth = kWideLanes;
+        static constexpr bool kSolid = false;
 
         __attribute__((target("avx2"))) Lanes8(const FlatWalk& walk, int i)
             : LaneInputs(walk), px(_mm256_set1_ps(x[i])), py(_mm256_set1_ps(y[i])), psiz(_mm256_set1_ps(siz[i])),
@@ -767,6 +824,7 @@ private:
     // SolidLanes4's test, eight lanes at a time.
     struct SolidLanes8 : LaneInputs {
         static constexpr int kWidth = kWideLanes;
+        static constexpr bool kSolid = true;
 
         __attribute__((target("avx2"))) SolidLanes8(const FlatWalk& walk, int i)
             : LaneInputs(walk), px(_mm256_set1_ps(x[i])), py(_mm256_set1_ps(y[i])), psiz(_mm256_set1_ps(siz[i])),
