@@ -392,11 +392,17 @@ private:
 
     using Hit = FlatWalkHit;
 
-    // A pair to take later in the turn. Its records are far apart in memory and most likely
-    // out of the cache, so they are fetched now, while the scans go on.
+    // A pair to take later in the turn. What it will read (the contact values of the copy, or
+    // else the records) lies far apart in memory and is most likely out of the cache, so it is
+    // fetched now, while the scans go on.
     void found(const Hit& h)
     {
         fg_.hits.push_back(h);
+        if (onCopy_) {
+            __builtin_prefetch(&body_[slotOf_[h.i]]);
+            __builtin_prefetch(&body_[slotOf_[h.j]]);
+            return;
+        }
         for (const Verlet* v : {fg_.order[static_cast<std::size_t>(h.i)], fg_.order[static_cast<std::size_t>(h.j)]}) {
             __builtin_prefetch(v);
             __builtin_prefetch(reinterpret_cast<const char*>(v) + 64);  // fluid, friccr
