@@ -181,18 +181,29 @@ void expectSameAsPlainPass(const SceneCase& c)
         for (const Ref<Verlet>& v : flat.created) {
             xBefore.push_back(v->X);
         }
-        {
-            const WorldScope scope(flat.w());
-            Grid::Update();
+        // Twice, with the turn marks cleared in between: the second walk knows how many pairs
+        // the first passed on, and in a crowded scene takes the cells' edges and skips.
+        for (int pass = 0; pass < 2; ++pass) {
+            {
+                const WorldScope scope(flat.w());
+                Grid::Update();
+            }
+            {
+                const WorldScope scope(plain.w());
+                Grid::Clear();
+                Grid::Sort();
+                Grid::Collisions();
+            }
+            if (pass == 0) {
+                for (SceneWorld* s : {&flat, &plain}) {
+                    for (const Ref<Verlet>& v : s->created) {
+                        v->done = 0;
+                    }
+                }
+            }
         }
         for (std::size_t i = 0; i < flat.created.size(); ++i) {
             nudged += flat.created[i]->X != xBefore[i] ? 1 : 0;  // only the coincidence nudge moves X here
-        }
-        {
-            const WorldScope scope(plain.w());
-            Grid::Clear();
-            Grid::Sort();
-            Grid::Collisions();
         }
         const Snapshot after = snapshot(flat);
         ASSERT_EQ(after, snapshot(plain)) << "round " << round;

@@ -146,10 +146,16 @@ struct FlatGrid {
     std::span<std::uint8_t> state;
     std::span<int> cellOf;    // per registry slot: its cell, or -1
     std::span<Entry> staged;  // per registry slot, read while the cells are counted
-    bool allSized = true;     // no placed particle has a NaN radius in the copy (none is fluid)
-    float widest = 0.0f;      // the largest magnitude of a radius in the copy
-    std::span<float> left;    // per cell: the smallest x of its particles (+inf when it holds none) ...
-    std::span<float> top;     // ... and the smallest y
+    bool allSized = true;     // with edges: no placed particle has a NaN radius in the copy (none is fluid)
+    // Each cell's edges, for the solid lane test's skipping (see FlatWalk::beyondReach). They
+    // cost every particle a little while the cells are refilled, and in a sparse scene the
+    // solid test gains nothing over the general one, whose box test settles most groups early.
+    // So both are taken only once the last walk passed pairs on for one particle in 32 (a
+    // lower bar than contacts on the copy have).
+    bool edges = false;
+    float widest = 0.0f;      // with edges: the largest magnitude of a radius in the copy
+    std::span<float> left;    // with edges, per cell holding particles: the smallest x of its particles ...
+    std::span<float> top;     // ... and the smallest y (+inf if all are NaN; other cells' entries are stale)
     // Contacts on the copy (see the top of the file):
     int pairsTaken = 0;  // pairs of the last walk that passed the copy's tests
     bool onCopy = false;
@@ -182,8 +188,7 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
     const Ref<Verlet>* slots = w.verlets.data();
     fg.start.assign(cells + 1, 0);
     fg.onCopy = onCopy && cells != 0;
-    int unsized = 0;
-    float widest = 0.0f;
+    fg.edges = fg.pairsTaken > count / 32;  // from the last walk
     // the copy holds at most every particle, and spare entries past the last for the scans
     const auto slotCount = static_cast<std::size_t>(count);
     const std::size_t rows = slotCount + kWideLanes;
@@ -200,8 +205,8 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
         array(fg.slotOf, fg.onCopy ? rows : 0);
         array(fg.body, bodies);
         array(fg.touched, bodies);
-        array(fg.left, cells);
-        array(fg.top, cells);
+        array(fg.left, fg.edges ? cells : 0);
+        array(fg.top, fg.edges ? cells : 0);
     });
     int placed = 0;
     if (cells == 0) {
@@ -224,10 +229,7 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
                 // A mark already set is a host's, or this particle holds two slots; the copy's
                 // contacts would then not all reach the record: leave them to the records.
                 fg.onCopy = fg.onCopy && v.done == 0;
-                const Entry e = entryOf(v);
-                unsized += std::isnan(e.siz) ? 1 : 0;
-                widest = std::max(widest, std::fabs(e.siz));
-                fg.staged[static_cast<std::size_t>(i)] = e;
+                fg.staged[static_cast<std::size_t>(i)] = entryOf(v);
                 if (!fg.body.empty()) {
                     fg.body[static_cast<std::size_t>(i)] = contactBodyOf(v);
                 }
@@ -237,8 +239,6 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
             }
         }
     }
-    fg.allSized = unsized == 0;
-    fg.widest = widest;
     for (std::size_t c = 1; c <= cells; ++c) {
         fg.start[c] += fg.start[c - 1];
     }
@@ -266,20 +266,14 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
         fg.start[c] = fg.start[c - 1];
     }
     fg.start[0] = 0;
+    float widest = 0.0f;
+    int unsized = 0;
     fg.occupied.assign(cells / 64 + 2, 0);  // a spare word: a read of bits up to 64 cells on stays inside
     for (std::size_t c = 0; c < cells; ++c) {
         Grid& cell = cellArray[c];
         const int begin = fg.start[c];
         const int end = fg.start[c + 1];
         fg.occupied[c / 64] |= static_cast<detail::CellBits>(begin != end) << (c % 64);
-        float left = std::numeric_limits<float>::infinity();
-        float top = left;
-        for (int k = begin; k < end; ++k) {
-            left = std::min(left, fg.x[static_cast<std::size_t>(k)]);  // a NaN is passed over
-            top = std::min(top, fg.y[static_cast<std::size_t>(k)]);
-        }
-        fg.left[c] = left;
-        fg.top[c] = top;
         if (begin == end) {
             if (cell.VIGcount != 0) {
                 cell.VIGcount = 0;  // an empty cell that stayed empty is only read
@@ -290,7 +284,22 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
         for (int k = begin; k < end; ++k) {
             detail::appendToCell(cell, fg.order[static_cast<std::size_t>(k)]);
         }
+        if (fg.edges) {
+            float left = std::numeric_limits<float>::infinity();
+            float top = left;
+            for (int k = begin; k < end; ++k) {
+                const auto at = static_cast<std::size_t>(k);
+                left = std::min(left, fg.x[at]);  // a NaN is passed over
+                top = std::min(top, fg.y[at]);
+                widest = std::max(widest, std::fabs(fg.siz[at]));
+                unsized += std::isnan(fg.siz[at]) ? 1 : 0;
+            }
+            fg.left[c] = left;
+            fg.top[c] = top;
+        }
     }
+    fg.widest = widest;
+    fg.allSized = unsized == 0;
 }
 
 // The pair walk on the flat arrays: the same pairs reach the records in the same order as
@@ -310,7 +319,7 @@ public:
         : w_(w), fg_(fg), start_(fg.start.data()), x_(fg.x.data()), y_(fg.y.data()), siz_(fg.siz.data()),
           id_(fg.id.data()), state_(fg.state.data()), columns_(w.gridcolumns), reach_(static_cast<float>(w.maxsize)),
           sameIdRejects_(w.idalls.empty()), distanceRejects_(w.flreactions.empty()),
-          solidOnly_(distanceRejects_ && fg.allSized), width_(detail::gridScanWidth()), onCopy_(fg.onCopy), slotOf_(fg.slotOf.data()), body_(fg.body.data()),
+          solidOnly_(distanceRejects_ && fg.allSized && fg.edges), width_(detail::gridScanWidth()), onCopy_(fg.onCopy), slotOf_(fg.slotOf.data()), body_(fg.body.data()),
           touched_(fg.touched.data()), stiffness_(w.collisionstiffness)
     {
         fg.hits.clear();
@@ -330,13 +339,7 @@ public:
         const int beginB = hasDown ? start_[d] : 0;
         const int splitB = hasDown ? start_[d + 1] : 0;
         const int endB = hasDown ? (hasRight ? start_[d + 2] : splitB) : 0;
-        const float inf = std::numeric_limits<float>::infinity();
-        const float rightEdge = hasRight ? fg_.left[static_cast<std::size_t>(r)] : inf;
-        const float downEdge =
-            hasDown ? std::min(fg_.top[static_cast<std::size_t>(d)], hasRight ? fg_.top[static_cast<std::size_t>(d) + 1] : inf)
-                    : inf;
-        const float downRightEdge = hasDown && hasRight ? fg_.left[static_cast<std::size_t>(d) + 1] : inf;
-        const TurnRanges ranges{start_[g], endG, endA, beginB, splitB, endB, rightEdge, downEdge, downRightEdge};
+        const TurnRanges ranges{start_[g], endG, endA, beginB, splitB, endB, r, d};
 #if defined(KELVARA_AVX2_SCAN)
         if (width_ == kWideLanes) {
             if (solidOnly_) {
@@ -456,8 +459,7 @@ private:
     // the rest of g and R up to endRight (R is [end, endRight), empty without R), and against
     // D and DR, [beginDown, endDown) split at splitDown (empty without D); then D's particles
     // against R.
-    // `right` is the smallest x in R, `down` the smallest y in D and DR, `downRight` the
-    // smallest x in DR.
+    // `right` and `down` are the cells R and D.
     struct TurnRanges {
         int begin;
         int end;
@@ -465,10 +467,29 @@ private:
         int beginDown;
         int splitDown;
         int endDown;
+        int right;
+        int down;
+    };
+
+    // The edges of the neighbours' particles in a turn: the smallest x in R, the smallest y in
+    // D and DR, the smallest x in DR; an empty or missing neighbour has none (+inf).
+    struct Edges {
         float right;
         float down;
         float downRight;
     };
+
+    Edges edgesOf(const TurnRanges& t) const
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        const auto edge = [inf](std::span<const float> edges, int cell, bool holds) {
+            return holds ? edges[static_cast<std::size_t>(cell)] : inf;
+        };
+        const bool holdsDownRight = t.endDown != t.splitDown;
+        return Edges{edge(fg_.left, t.right, t.endRight != t.end),
+                     std::min(edge(fg_.top, t.down, t.splitDown != t.beginDown), edge(fg_.top, t.down + 1, holdsDownRight)),
+                     edge(fg_.left, t.down + 1, holdsDownRight)};
+    }
 
     // With the solid lane test, a particle farther than any radius sum from the nearest edge of
     // a neighbour's particles (their smallest x, or y) skips that neighbour: every pair there
@@ -486,6 +507,10 @@ private:
     template <class Lanes>
     [[gnu::always_inline]] inline void scanTurn(const TurnRanges& t)
     {
+        Edges edges{};
+        if constexpr (Lanes::kSolid) {
+            edges = edgesOf(t);
+        }
         for (int i = t.begin; i < t.end; ++i) {
             if ((state_[i] & (kGhost | kDeleted)) != 0) {
                 continue;
@@ -494,10 +519,10 @@ private:
             int endRight = t.endRight;
             int endDown = t.endDown;
             if constexpr (Lanes::kSolid) {
-                endRight = beyondReach(i, t.right - x_[i]) ? t.end : endRight;
-                if (beyondReach(i, t.down - y_[i])) {
+                endRight = beyondReach(i, edges.right - x_[i]) ? t.end : endRight;
+                if (beyondReach(i, edges.down - y_[i])) {
                     endDown = t.beginDown;
-                } else if (beyondReach(i, t.downRight - x_[i])) {
+                } else if (beyondReach(i, edges.downRight - x_[i])) {
                     endDown = t.splitDown;
                 }
             }
@@ -509,7 +534,7 @@ private:
         }
         for (int i = t.beginDown; i < t.splitDown; ++i) {
             if constexpr (Lanes::kSolid) {
-                if (beyondReach(i, t.right - x_[i])) {
+                if (beyondReach(i, edges.right - x_[i])) {
                     continue;
                 }
             }
@@ -725,8 +750,9 @@ private:
         __m128i pid;
     };
 
-    // The lane test of a walk in which the distance test alone settles every pair: no
-    // reactions, and no particle whose radius is NaN in the copy (a fluid one). A lane is
+    // The lane test of a walk in a crowded scene (see FlatGrid::edges) in which the distance
+    // test alone settles every pair: no reactions, and no particle whose radius is NaN in the
+    // copy (a fluid one). A lane is
     // open when the float test of Lanes4 cannot prove d2 >= sum^2, unless the IDs reject it;
     // d2 == 0 in float (coinciding centres, and a few more) is open whatever the IDs. That
     // opens every lane Lanes4 opens and hardly any more: the maxsize box and the exact test
@@ -976,7 +1002,7 @@ private:
     float reach_;  // the maxsize box: a contact is possible only inside it
     bool sameIdRejects_;
     bool distanceRejects_;
-    bool solidOnly_;  // the distance test alone settles every pair (see SolidLanes4)
+    bool solidOnly_;  // the solid lane test and the skipping of neighbours out of reach (see SolidLanes4)
     int width_;  // partners tested at once: 1, 4 (SSE2) or 8 (AVX2)
     bool onCopy_;  // contacts on the copy (fg.onCopy)
     const int* slotOf_;
