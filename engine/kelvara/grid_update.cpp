@@ -507,9 +507,12 @@ private:
     template <class Lanes>
     [[gnu::always_inline]] inline void scanTurn(const TurnRanges& t)
     {
-        Edges edges{};
+        const float none = -std::numeric_limits<float>::infinity();
+        Edges edges{none, none, none};  // no gap: skips nothing
         if constexpr (Lanes::kSolid) {
-            edges = edgesOf(t);
+            if (edgesHold_) {
+                edges = edgesOf(t);
+            }
         }
         for (int i = t.begin; i < t.end; ++i) {
             if ((state_[i] & (kGhost | kDeleted)) != 0) {
@@ -915,6 +918,10 @@ private:
             body_[slotOf_[j]] = contactBodyOf(q);
         }
         const bool same = refresh(i, p) & refresh(j, q);
+        // The cells' edges were taken from the copy as placed. A nudge moves a particle of the
+        // turn's own cell, whose edges no later turn reads, but the walk does not rely on it:
+        // once the copy changes, no neighbour is skipped for the rest of the walk.
+        edgesHold_ = edgesHold_ && same;
         const float reach = static_cast<float>(w_.maxsize);
         const bool sameReach = reach == reach_;
         reach_ = reach;
@@ -1003,6 +1010,7 @@ private:
     bool sameIdRejects_;
     bool distanceRejects_;
     bool solidOnly_;  // the solid lane test and the skipping of neighbours out of reach (see SolidLanes4)
+    bool edgesHold_ = true;  // no pair has changed the copy since the cells' edges were taken
     int width_;  // partners tested at once: 1, 4 (SSE2) or 8 (AVX2)
     bool onCopy_;  // contacts on the copy (fg.onCopy)
     const int* slotOf_;
