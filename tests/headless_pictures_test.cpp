@@ -282,6 +282,17 @@ struct Comparison {
     std::string firstMismatches;
 };
 
+// Draws the picture on the layer as `s` places and paints it.
+void drawPicture(HeadlessDrawLayer& layer, const PixelImage& p, const Drawing& s)
+{
+    layer.setColor(s.tint.r, s.tint.g, s.tint.b);
+    layer.setAlpha(s.alpha);
+    layer.setBlend(s.mode);
+    layer.setRotation(s.degrees);
+    layer.setScale(s.sx, s.sy);
+    layer.drawImage(p, s.x, s.y, 0);
+}
+
 // Draws the picture with the layer over the background and holds every window pixel to the
 // reference; `tolerant` lets pixels near edges take the reference at a nudged position.
 Comparison drawAndCompare(const PixelImage& p, const Drawing& s, bool tolerant)
@@ -289,12 +300,7 @@ Comparison drawAndCompare(const PixelImage& p, const Drawing& s, bool tolerant)
     HeadlessDrawLayer layer(kWidth, kHeight);
     layer.setRecording(false);
     drawBackground(layer);
-    layer.setColor(s.tint.r, s.tint.g, s.tint.b);
-    layer.setAlpha(s.alpha);
-    layer.setBlend(s.mode);
-    layer.setRotation(s.degrees);
-    layer.setScale(s.sx, s.sy);
-    layer.drawImage(p, s.x, s.y, 0);
+    drawPicture(layer, p, s);
 
     const bool bilinear = usesBilinear(p, s);
     Comparison out;
@@ -416,12 +422,7 @@ TEST(HeadlessPictures, BothLoopsGiveTheSameBytes)
         layer.setRecording(false);
         layer.setColor(90, 140, 200);
         layer.drawOval(-10.0f, -10.0f, kWide + 20.0f, kHigh + 20.0f);  // a background that is not all one colour
-        layer.setColor(s.tint.r, s.tint.g, s.tint.b);
-        layer.setAlpha(s.alpha);
-        layer.setBlend(s.mode);
-        layer.setRotation(s.degrees);
-        layer.setScale(s.sx, s.sy);
-        layer.drawImage(p, s.x, s.y, 0);
+        drawPicture(layer, p, s);
         std::vector<Rgba> pixels;
         for (int y = 0; y < kHigh; ++y) {
             for (int x = 0; x < kWide; ++x) {

@@ -175,6 +175,11 @@ struct FlatGrid {
 
 thread_local FlatGrid tFlat;
 
+// Whether the last walk passed pairs on to the records for at least one particle in `oneIn`
+// of `particles`: a crowded scene, in which what the walk's fast paths cost every particle
+// pays for itself.
+bool crowded(const FlatGrid& fg, int particles, int oneIn) { return fg.pairsTaken > particles / oneIn; }
+
 // Clear and Sort, plus the flat layout: a counting sort, stable in registry order, whose
 // result also refills each cell's VIG in one walk over the cells in memory order.
 // `beforePlacing(v)` sees every registered particle, in registry order, just before it is placed.
@@ -188,7 +193,7 @@ void sortFlat(World& w, FlatGrid& fg, bool onCopy, BeforePlacing&& beforePlacing
     const Ref<Verlet>* slots = w.verlets.data();
     fg.start.assign(cells + 1, 0);
     fg.onCopy = onCopy && cells != 0;
-    fg.edges = fg.pairsTaken > count / 32;  // from the last walk
+    fg.edges = crowded(fg, count, 32);
     // the copy holds at most every particle, and spare entries past the last for the scans
     const auto slotCount = static_cast<std::size_t>(count);
     const std::size_t rows = slotCount + kWideLanes;
@@ -1075,7 +1080,7 @@ void detail::particlePassWithGrid(World& w)
     // every pair that gets past the copy's tests. So they are taken once the last walk had such
     // a pair for one particle in eight (a scene with piles, not a sparse one), and never in a
     // world with reactions, which remove particles and change anything of their two.
-    const bool onCopy = w.flreactions.empty() && fg.pairsTaken > w.verletcount / 8;
+    const bool onCopy = w.flreactions.empty() && crowded(fg, w.verletcount, 8);
     sortFlat(w, fg, onCopy, integrate);
     w.maxsize = integrate.maxsize();
     walkPairs(w, fg);
