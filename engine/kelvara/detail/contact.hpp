@@ -3,7 +3,39 @@
 // Internal to the engine.
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 namespace kelvara::detail {
+
+/// 2 m / (m + m') for both particles of a pair, in float, as the response spells them. Equal
+/// finite masses (the usual case) give exactly 1 for both: 2 m and m + m are the same float.
+struct MassShares {
+    float first;
+    float second;
+};
+
+inline MassShares massShares(float massA, float massB, float massSum)
+{
+    if (massA == massB && std::isfinite(massSum)) {
+        return {1.0f, 1.0f};
+    }
+    return {2.0f * massA / massSum, 2.0f * massB / massSum};
+}
+
+/// x / divisor in double. A divisor that is a power of two (such as 2, two unit masses) has an
+/// exact reciprocal, and x times that reciprocal is the same real number as the quotient, so it
+/// rounds to the same double: the division is skipped.
+inline double divideBy(double x, float divisor)
+{
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(divisor);
+    const std::uint32_t exponent = (bits >> 23) & 0xFFu;
+    if ((bits & 0x7FFFFFu) == 0 && exponent != 0 && exponent != 0xFFu) {
+        return x * (1.0 / static_cast<double>(divisor));
+    }
+    return x / static_cast<double>(divisor);
+}
 
 /// Solid response of two overlapping discs, n the unit vector from a toward b:
 ///   an = va.n, bn = vb.n,  J = 2 (an - bn) / (ma + mb)
@@ -27,6 +59,11 @@ inline void solidResponse(double stiffness, Particle& a, Particle& b, float dx, 
     }
     const double nx = -static_cast<double>(dx) / dist;
     const double ny = -static_cast<double>(dy) / dist;
+    // dx / dist in float, taken from nx: a quotient of two floats computed in double and then
+    // rounded to float is the float quotient (double has more than twice float's precision), so
+    // one division serves both. dx and dist are finite here and dist > 0.
+    const float ux = -static_cast<float>(nx);
+    const float uy = -static_cast<float>(ny);
     const float vax = a.X - a.OX;
     const float vay = a.Y - a.OY;
     const float vbx = b.X - b.OX;
@@ -38,12 +75,11 @@ inline void solidResponse(double stiffness, Particle& a, Particle& b, float dx, 
     a.fricap -= b.friccr;
     b.fricap -= a.friccr;
 
-    const float ka = 2.0f * massA / massSum;
-    const float kb = 2.0f * massB / massSum;
-    const double impulse = 2.0 * (static_cast<double>(an) - static_cast<double>(bn)) / massSum;
+    const auto [ka, kb] = massShares(massA, massB, massSum);
+    const double impulse = divideBy(2.0 * (static_cast<double>(an) - static_cast<double>(bn)), massSum);
     const float pen = dist - radiusSum;
-    const float px = pen * (dx / dist);
-    const float py = pen * (dy / dist);
+    const float px = pen * ux;
+    const float py = pen * uy;
 
     if (a.active == 1) {
         const double j = impulse * massB * (1.0 - static_cast<double>(b.friccr));
