@@ -16,6 +16,7 @@
 #include <immintrin.h>
 #endif
 
+#include <kelvara/detail/massshares.hpp>
 #include <kelvara/detail/pool.hpp>
 #include <kelvara/detail/registry.hpp>
 #include <kelvara/detail/scratch.hpp>
@@ -445,14 +446,9 @@ inline bool readConstraint(const World& w, Constraint& c, ReadConstraint& out, b
     mayBreak |= (c.breakpoint > 0.0f) | (c.setremove != 0);
     const float massSum = v1.mass + v2.mass;
     if (massSum != 0.0f) {
-        if (v1.mass == v2.mass && std::isfinite(massSum)) {
-            // 2 m / (m + m) is exactly 1 (both are exactly 2 m): the usual case, no division
-            it.k1 = 1.0f;
-            it.k2 = 1.0f;
-        } else {
-            it.k1 = 2.0f * v1.mass / massSum;
-            it.k2 = 2.0f * v2.mass / massSum;
-        }
+        const detail::MassShares shares = detail::massShares(v1.mass, v2.mass, massSum);
+        it.k1 = shares.first;
+        it.k2 = shares.second;
     }
     if (branchOf(c, v1, v2) != Branch::Both || c.breakpoint > 0.0f) {
         plain = false;

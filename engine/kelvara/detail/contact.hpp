@@ -4,25 +4,11 @@
 #pragma once
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 
+#include <kelvara/detail/massshares.hpp>
+
 namespace kelvara::detail {
-
-/// 2 m / (m + m') for both particles of a pair, in float, as the response spells them. Equal
-/// finite masses (the usual case) give exactly 1 for both: 2 m and m + m are the same float.
-struct MassShares {
-    float first;
-    float second;
-};
-
-inline MassShares massShares(float massA, float massB, float massSum)
-{
-    if (massA == massB && std::isfinite(massSum)) {
-        return {1.0f, 1.0f};
-    }
-    return {2.0f * massA / massSum, 2.0f * massB / massSum};
-}
 
 /// x / divisor in double. A divisor that is a power of two (such as 2, two unit masses) has an
 /// exact reciprocal, and x times that reciprocal is the same real number as the quotient, so it
