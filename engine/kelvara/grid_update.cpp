@@ -760,12 +760,12 @@ private:
 
     // The lane test of a walk in a crowded scene (see FlatGrid::edges) in which the distance
     // test alone settles every pair: no reactions, and no particle whose radius is NaN in the
-    // copy (a fluid one). A lane is
-    // open when the float test of Lanes4 cannot prove d2 >= sum^2, unless the IDs reject it;
-    // d2 == 0 in float (coinciding centres, and a few more) is open whatever the IDs. That
-    // opens every lane Lanes4 opens and hardly any more: the maxsize box and the exact test
-    // in double are left to take(), which makes every test of the plain pass on what it is
-    // handed, so a lane opened in excess is merely rejected there.
+    // copy (a fluid one). A lane is open when the float test of Lanes4 cannot prove
+    // d2 >= sum^2, unless the IDs reject it; d2 == 0 in float (coinciding centres, and a few
+    // more) is open whatever the IDs. That opens every lane Lanes4 opens and hardly any more:
+    // the maxsize box and the exact test in double are left to take(), which makes every test
+    // of the plain pass on what it is handed, so a lane opened in excess is merely rejected
+    // there.
     struct SolidLanes4 : LaneInputs {
         static constexpr int kWidth = kLanes;
         static constexpr bool kSolid = true;

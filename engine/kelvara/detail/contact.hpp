@@ -33,7 +33,8 @@ inline double divideBy(double x, float divisor)
 /// Our choice for a pair whose masses sum to 0 (shares without a meaning): no response at all.
 ///
 /// `Particle` is Verlet or anything with its fields X, Y, OX, OY, NX, NY, mass, friccr, fricap
-/// and active; the response writes only fricap, NX, NY, OX and OY.
+/// and active; the response writes only fricap, NX, NY, OX and OY. Callers hand it only pairs
+/// with 0 < dist < radiusSum, so dx, dy and dist are finite.
 template <class Particle>
 inline void solidResponse(double stiffness, Particle& a, Particle& b, float dx, float dy, float dist, float radiusSum)
 {
