@@ -7,8 +7,13 @@
 // is one line of key=value pairs, which bench/run-peers.sh collects into its table.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -47,6 +52,11 @@ struct RunOptions {
     bool draw = false;          ///< also draw every frame (where the program can)
     bool window = false;        ///< draw into a real window rather than into memory (needs a display)
     std::string variant;        ///< a library's own setting (spatial index, iterations)
+    /// With --lockstep IN OUT: two programs on the same scene take the timed steps in turn on
+    /// one core, each waiting for a byte on the FIFO IN before a step and writing one to OUT
+    /// after it (bench/lockstep.sh), so that both see the same spells of a shared machine.
+    std::string turnIn;
+    std::string turnOut;
 };
 
 /// The seven random numbers of one demo box, drawn in the order the demo's spawner draws
@@ -154,6 +164,9 @@ inline bool parseRunOptions(int argc, char** argv, RunOptions& options)
             ok = number(argv[++i], options.seed);
         } else if (arg == "--variant" && hasValue) {
             options.variant = argv[++i];
+        } else if (arg == "--lockstep" && i + 2 < argc) {
+            options.turnIn = argv[++i];
+            options.turnOut = argv[++i];
         } else if (arg == "--draw") {
             options.draw = true;
         } else if (arg == "--window") {
@@ -164,13 +177,67 @@ inline bool parseRunOptions(int argc, char** argv, RunOptions& options)
         }
         if (!ok) {
             std::fprintf(stderr,
-                         "usage: %s [--boxes N] [--steps S] [--budget SECONDS] [--seed S] [--variant V] [--draw] [--window]\n",
+                         "usage: %s [--boxes N] [--steps S] [--budget SECONDS] [--seed S] [--variant V] [--draw] [--window] "
+                         "[--lockstep IN OUT]\n",
                          argv[0]);
             return false;
         }
     }
     return true;
 }
+
+/// The turns of a --lockstep run: the FIFOs, opened read-write so that neither open waits for
+/// the other program, and this thread kept on the first core, which the two programs share.
+class Turns {
+public:
+    explicit Turns(const RunOptions& options)
+    {
+        if (options.turnIn.empty()) {
+            return;
+        }
+#if defined(__linux__)
+        cpu_set_t first;
+        CPU_ZERO(&first);
+        CPU_SET(0, &first);
+        sched_setaffinity(0, sizeof first, &first);
+#endif
+        in_ = open(options.turnIn.c_str(), O_RDWR);
+        out_ = open(options.turnOut.c_str(), O_RDWR);
+        if (in_ < 0 || out_ < 0) {
+            std::fprintf(stderr, "--lockstep: cannot open %s or %s\n", options.turnIn.c_str(), options.turnOut.c_str());
+        }
+    }
+    ~Turns()
+    {
+        for (const int fd : {in_, out_}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    Turns(const Turns&) = delete;
+    Turns& operator=(const Turns&) = delete;
+
+    bool ok() const { return in_ >= 0 && out_ >= 0; }
+    void wait() const
+    {
+        char token = 0;
+        if (in_ >= 0 && read(in_, &token, 1) != 1) {
+            std::fprintf(stderr, "--lockstep: the other program is gone\n");
+        }
+    }
+    void pass() const
+    {
+        const char token = 't';
+        if (out_ >= 0 && write(out_, &token, 1) != 1) {
+            std::fprintf(stderr, "--lockstep: cannot pass the turn\n");
+        }
+    }
+
+private:
+    int in_ = -1;
+    int out_ = -1;
+};
 
 /// What a scene program provides:
 ///   void spawn();            one demo box (drawing its seven random numbers)
@@ -199,11 +266,16 @@ int runScene(const char* engine, const RunOptions& options, Scene& scene)
     std::vector<double> stepMs;
     std::vector<double> stepCpuMs;
     std::vector<double> drawMs;
+    const Turns turns(options);
+    if (!options.turnIn.empty() && !turns.ok()) {
+        return 1;
+    }
     if (boxes == options.boxes) {
         stepMs.reserve(static_cast<std::size_t>(options.steps));
         stepCpuMs.reserve(static_cast<std::size_t>(options.steps));
         KELVARA_PROFILE_START();
         for (int i = 0; i < options.steps; ++i) {
+            turns.wait();
             const double cpuStart = threadCpuMs();
             const Clock::time_point start = Clock::now();
             scene.step();
@@ -214,6 +286,7 @@ int runScene(const char* engine, const RunOptions& options, Scene& scene)
                 scene.draw();
                 drawMs.push_back(seconds(Clock::now() - drawStart) * 1000.0);
             }
+            turns.pass();
         }
         KELVARA_PROFILE_STOP();
     }
