@@ -187,7 +187,8 @@ inline bool parseRunOptions(int argc, char** argv, RunOptions& options)
 }
 
 /// The turns of a --lockstep run: the FIFOs, opened read-write so that neither open waits for
-/// the other program, and this thread kept on the first core, which the two programs share.
+/// the other program (Linux allows this on a FIFO), and this thread kept on the first core,
+/// which the two programs share.
 class Turns {
 public:
     explicit Turns(const RunOptions& options)
