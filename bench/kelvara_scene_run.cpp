@@ -7,6 +7,7 @@
 //
 //   kelvara-scene-run --boxes 20000 --steps 300 [--draw]
 //   kelvara-scene-window --boxes 5000 --window
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include <kelvara/kelvara.hpp>
 
+#include "fingerprint.hpp"
 #include "scene.hpp"
 #include "scene_driver.hpp"
 #include "scene_layer.hpp"
@@ -46,6 +48,7 @@ public:
         layer_.clearScreen();
     }
     std::string describe() const { return settings_; }
+    std::uint64_t positionsHash() const { return demo::PositionsHash(scene_.world); }
 
 private:
     DrawLayer& layer_;

@@ -245,6 +245,8 @@ private:
 ///   void step();             one step of the world
 ///   void draw();             draw the frame (only called with --draw; may do nothing)
 ///   std::string describe();  the library's settings, for the result line
+/// and may provide
+///   std::uint64_t positionsHash();  a hash of where the particles stand, printed at the end
 template <class Scene>
 int runScene(const char* engine, const RunOptions& options, Scene& scene)
 {
@@ -308,8 +310,13 @@ int runScene(const char* engine, const RunOptions& options, Scene& scene)
         std::printf(" draw_median_ms=%.4f", median(drawMs));
     }
     const HeapFigures heap = heapFigures();  // the scene is still whole: its largest
-    std::printf(" peak_rss_kb=%ld heap_used_kb=%ld heap_held_kb=%ld settings=%s\n", peakRssKilobytes(), heap.usedKb,
+    std::printf(" peak_rss_kb=%ld heap_used_kb=%ld heap_held_kb=%ld settings=%s", peakRssKilobytes(), heap.usedKb,
                 heap.heldKb, scene.describe().c_str());
+    if constexpr (requires { scene.positionsHash(); }) {
+        // two builds that stepped alike end with the same value
+        std::printf(" positions_hash=%016llx", static_cast<unsigned long long>(scene.positionsHash()));
+    }
+    std::printf("\n");
     return 0;
 }
 

@@ -6,13 +6,13 @@
 // same commit as the change, and say in the commit message why the results changed.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <memory>
 
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/random.hpp>
 
+#include "fingerprint.hpp"
 #include "spawner.hpp"
 
 namespace kelvara::testing {
@@ -26,35 +26,6 @@ constexpr std::uint64_t kGridSceneHash = 0x715294AB560271D8ULL;
 constexpr std::uint64_t kAllPairsSceneHash = 0x495DC0F7EA9A7FA0ULL;
 
 constexpr std::uint64_t kSeed = 20240601;
-
-// FNV-1a, 64 bits, over the bit patterns of every registered particle's X then Y, in
-// registry order. The registry count goes in first, so a lost or extra particle shows too.
-class PositionHash {
-public:
-    void add(std::uint32_t word)
-    {
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash_ ^= (word >> shift) & 0xFFu;
-            hash_ *= 0x100000001B3ULL;
-        }
-    }
-    std::uint64_t value() const { return hash_; }
-
-private:
-    std::uint64_t hash_ = 0xCBF29CE484222325ULL;
-};
-
-std::uint64_t hashPositions(const World& w)
-{
-    PositionHash hash;
-    hash.add(static_cast<std::uint32_t>(w.verletcount));
-    for (int i = 0; i < w.verletcount; ++i) {
-        const Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
-        hash.add(std::bit_cast<std::uint32_t>(v.X));
-        hash.add(std::bit_cast<std::uint32_t>(v.Y));
-    }
-    return hash.value();
-}
 
 struct Scene {
     bool grid = true;
@@ -95,7 +66,7 @@ std::uint64_t runScene(const Scene& scene)
         UpdateWorld(1);
     }
     EXPECT_EQ(w.verletcount, 4 * boxcount);
-    return hashPositions(w);
+    return demo::PositionsHash(w);
 }
 
 // ==== Tests ====
