@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # demo.sh: sets up, builds in Release and runs the demonstration. Without a display it runs
-# the headless demonstration with boxes spawning and saves a screenshot.
+# the headless demonstration with boxes spawning and saves a screenshot. The first run builds
+# the engine with profile feedback (scripts/pgo-build.sh, about two minutes); later runs only
+# build what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKELVARA_BUILD_TESTS=OFF -DKELVARA_BUILD_BENCH=OFF >/dev/null
+if ! grep -qx 'KELVARA_PGO:STRING=USE' build/release/CMakeCache.txt 2>/dev/null; then
+    scripts/pgo-build.sh build/release -DKELVARA_BUILD_TESTS=OFF -DKELVARA_BUILD_BENCH=OFF -DKELVARA_BUILD_EXAMPLES=OFF
+fi
 cmake --build build/release -j"$(nproc)" --target kelvara-demo
 
 demo=build/release/main/kelvara-demo
