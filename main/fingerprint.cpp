@@ -1,3 +1,4 @@
+// fingerprint.cpp: the positions hash (FNV-1a over the position bits).
 #include "fingerprint.hpp"
 
 #include <bit>
