@@ -1,6 +1,7 @@
 # KELVARA_PGO: the engine built with profile feedback (scripts/pgo-build.sh runs the cycle).
 #   GENERATE  the engine counts which branches and calls it takes, into KELVARA_PGO_DIR
 #   USE       the engine is compiled again with those counts
+# Both stages must use the same build directory: the counts are named after the objects' paths.
 # The counts only steer the compiler's choices (the order of blocks, inlining, unrolling,
 # vectorising). They change no result: floating-point contraction stays off and nothing here
 # lets the compiler reorder floating-point arithmetic.
