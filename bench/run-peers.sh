@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# run-peers.sh: the demonstration's scene with Kelvara, Box2D and Chipmunk2D side by side.
+# run-peers.sh: the demonstration's scene with Kelvara, Box2D and Chipmunk2D side by side, and
+# with the lean reference kernel (bench/lean_kernel.hpp) as the floor to measure against.
 #
 # Builds the scene programs in Release, then runs them interleaved: in every round, for every
 # box count, each library in turn, one fresh process per run (spawn one box per step until the
@@ -10,7 +11,8 @@
 # reached; it is not asked for larger counts in later rounds.
 #
 # Settings (environment): ROUNDS (3), BOXES ("1000 5000 10000 20000"), STEPS (300),
-# BUDGET (seconds of spawning per run, 60), BUILD_DIR (build/peers), ENGINES (all found).
+# BUDGET (seconds of spawning per run, 60), BUILD_DIR (build/peers), ENGINES (all found:
+# kelvara lean box2d chipmunk-bbtree chipmunk-hash).
 # Box2D and Chipmunk2D come from Debian: apt-get install libbox2d-dev libchipmunk-dev
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +25,7 @@ build=${BUILD_DIR:-build/peers}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVARA_BUILD_TESTS=OFF -DKELVARA_BUILD_EXAMPLES=OFF \
     -DKELVARA_BUILD_DEMO=OFF >/dev/null
-targets=(kelvara-scene-run)
+targets=(kelvara-scene-run lean-scene-run)
 known=$(cmake --build "$build" --target help)
 for peer in peer-box2d peer-chipmunk; do
     if grep -q "$peer" <<<"$known"; then
@@ -33,7 +35,7 @@ done
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 
 # name, program, variant
-all_engines=("kelvara kelvara-scene-run -")
+all_engines=("kelvara kelvara-scene-run -" "lean lean-scene-run -")
 [[ " ${targets[*]} " == *" peer-box2d "* ]] && all_engines+=("box2d peer-box2d 5,1")
 if [[ " ${targets[*]} " == *" peer-chipmunk "* ]]; then
     all_engines+=("chipmunk-bbtree peer-chipmunk bbtree,5" "chipmunk-hash peer-chipmunk hash,5")
@@ -113,7 +115,8 @@ def table(key, title):
             elif name == names[0] or base is None:
                 row.append(f"{ms:.3f}")
             else:
-                row.append(f"{ms:.3f} ({ms / base:.1f}x)")
+                ratio = ms / base
+                row.append(f"{ms:.3f} ({ratio:.2f}x)" if ratio < 1 else f"{ms:.3f} ({ratio:.1f}x)")
         print("| " + " | ".join(row) + " |")
     print()
 

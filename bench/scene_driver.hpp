@@ -246,7 +246,9 @@ private:
 ///   void draw();             draw the frame (only called with --draw; may do nothing)
 ///   std::string describe();  the library's settings, for the result line
 /// and may provide
+///   void beforeTiming();            called once the scene is built, before the timed steps
 ///   std::uint64_t positionsHash();  a hash of where the particles stand, printed at the end
+///   std::string report();           more key=value pairs for the end of the line
 template <class Scene>
 int runScene(const char* engine, const RunOptions& options, Scene& scene)
 {
@@ -274,6 +276,9 @@ int runScene(const char* engine, const RunOptions& options, Scene& scene)
         return 1;
     }
     if (boxes == options.boxes) {
+        if constexpr (requires { scene.beforeTiming(); }) {
+            scene.beforeTiming();
+        }
         stepMs.reserve(static_cast<std::size_t>(options.steps));
         stepCpuMs.reserve(static_cast<std::size_t>(options.steps));
         KELVARA_PROFILE_START();
@@ -315,6 +320,9 @@ int runScene(const char* engine, const RunOptions& options, Scene& scene)
     if constexpr (requires { scene.positionsHash(); }) {
         // two builds that stepped alike end with the same value
         std::printf(" positions_hash=%016llx", static_cast<unsigned long long>(scene.positionsHash()));
+    }
+    if constexpr (requires { scene.report(); }) {
+        std::printf(" %s", scene.report().c_str());
     }
     std::printf("\n");
     return 0;
