@@ -36,7 +36,6 @@ public:
     };
     Health health() const;
 
-    int particles() const { return particleCount_; }
     bool wide() const { return wide_; }
 
 private:

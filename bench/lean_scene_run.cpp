@@ -2,7 +2,7 @@
 // (lean_kernel.hpp). The engine builds the scene, one box per step as in kelvara-scene-run,
 // so both time the same crowd; the timed steps are the kernel's.
 //
-//   lean-scene-run --boxes 20000 --budget 3000                  the kernel alone
+//   lean-scene-run --boxes 20000 --budget 3000                  the kernel alone (--variant avx2)
 //   lean-scene-run --boxes 20000 --budget 3000 --variant plain  without its eight-lane loops
 //   lean-scene-run --boxes 20000 --budget 3000 --variant alternate --steps 600
 //
@@ -123,6 +123,11 @@ int main(int argc, char** argv)
     }
     if (options.draw) {
         std::fprintf(stderr, "%s: the lean kernel draws nothing\n", argv[0]);
+        return 2;
+    }
+    const std::string& variant = options.variant;
+    if (!variant.empty() && variant != "avx2" && variant != "plain" && variant != "alternate") {
+        std::fprintf(stderr, "%s: --variant is avx2 (the default), plain or alternate\n", argv[0]);
         return 2;
     }
     LeanScene scene(options);

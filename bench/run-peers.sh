@@ -11,8 +11,9 @@
 # reached; it is not asked for larger counts in later rounds.
 #
 # Settings (environment): ROUNDS (3), BOXES ("1000 5000 10000 20000"), STEPS (300),
-# BUDGET (seconds of spawning per run, 60), BUILD_DIR (build/peers), ENGINES (all found:
-# kelvara lean box2d chipmunk-bbtree chipmunk-hash).
+# BUDGET (seconds of spawning per run, 60), BUILD_DIR (build/peers, or build/peers-pgo),
+# ENGINES (all found: kelvara lean box2d chipmunk-bbtree chipmunk-hash), PGO (1: Kelvara's
+# engine compiled with profile feedback, as scripts/pgo-build.sh does; else plain Release).
 # Box2D and Chipmunk2D come from Debian: apt-get install libbox2d-dev libchipmunk-dev
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,10 +22,19 @@ rounds=${ROUNDS:-3}
 boxes=${BOXES:-"1000 5000 10000 20000"}
 steps=${STEPS:-300}
 budget=${BUDGET:-60}
-build=${BUILD_DIR:-build/peers}
+if [[ ${PGO:-0} == 1 ]]; then
+    build=${BUILD_DIR:-build/peers-pgo}
+else
+    build=${BUILD_DIR:-build/peers}
+fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVARA_BUILD_TESTS=OFF -DKELVARA_BUILD_EXAMPLES=OFF \
-    -DKELVARA_BUILD_DEMO=OFF >/dev/null
+if [[ ${PGO:-0} == 1 ]]; then
+    # the build the demonstration and the figures in the docs use (a few minutes more)
+    scripts/pgo-build.sh "$build" -DKELVARA_BUILD_TESTS=OFF -DKELVARA_BUILD_EXAMPLES=OFF >/dev/null
+else
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVARA_BUILD_TESTS=OFF -DKELVARA_BUILD_EXAMPLES=OFF \
+        -DKELVARA_BUILD_DEMO=OFF -DKELVARA_PGO=OFF >/dev/null
+fi
 targets=(kelvara-scene-run lean-scene-run)
 known=$(cmake --build "$build" --target help)
 for peer in peer-box2d peer-chipmunk; do
@@ -79,9 +89,11 @@ for ((round = 1; round <= rounds; round++)); do
     done
 done
 
-python3 - "$results" "$machine" "$(cut -d' ' -f1-3 /proc/loadavg)" "$budget" "$steps" "$rounds" <<'EOF'
+kelvara_build="plain Release"
+[[ ${PGO:-0} == 1 ]] && kelvara_build="Release, engine compiled with profile feedback"
+python3 - "$results" "$machine" "$(cut -d' ' -f1-3 /proc/loadavg)" "$budget" "$steps" "$rounds" "$kelvara_build" <<'EOF'
 import statistics, sys
-path, machine, load, budget, steps, rounds = sys.argv[1:]
+path, machine, load, budget, steps, rounds, kelvara_build = sys.argv[1:]
 runs = []
 for line in open(path):
     runs.append(dict(field.split("=", 1) for field in line.split()))
@@ -122,6 +134,7 @@ def table(key, title):
 
 print(f"{rounds} round(s) of {steps} timed steps per library and box count; spawning budget {budget} s per run.")
 print(f"Machine: {machine}; load average at the end: {load}")
+print(f"Kelvara's build: {kelvara_build}")
 print()
 table("median_ms", "Median wall-clock ms per step (median over the rounds):")
 table("cpu_median_ms", "Median CPU ms per step of the stepping thread (less disturbed by a busy machine):")
