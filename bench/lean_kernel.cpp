@@ -86,22 +86,15 @@ void LeanKernel::loadFrom(const World& w, bool wide)
         id_[i] = v.ID;
     }
 
-    first_.clear();
-    second_.clear();
-    length_.clear();
-    shareFirst_.clear();
-    shareSecond_.clear();
+    std::vector<Link> links;
+    links.reserve(at(w.constraintcount));
     for (int k = 0; k < w.constraintcount; ++k) {
         const Constraint& c = *w.constraints[at(k)];
         const float m1 = c.v1->mass;
         const float m2 = c.v2->mass;
-        first_.push_back(c.v1->index);
-        second_.push_back(c.v2->index);
-        length_.push_back(c.Length);
-        shareFirst_.push_back(2.0f * m1 / (m1 + m2));
-        shareSecond_.push_back(2.0f * m2 / (m1 + m2));
+        links.push_back({c.v1->index, c.v2->index, c.Length, 2.0f * m1 / (m1 + m2), 2.0f * m2 / (m1 + m2)});
     }
-    layOutChains();
+    layOutChains(links);
 
     const std::size_t cells = at(columns_) * at(rows_);
     cellOf_.assign(count, -1);
@@ -114,38 +107,33 @@ void LeanKernel::loadFrom(const World& w, bool wide)
 }
 
 // Run r is constraints [r * rows, (r + 1) * rows); row t lane r holds constraint r * rows + t.
-void LeanKernel::layOutChains()
+void LeanKernel::layOutChains(const std::vector<Link>& links)
 {
-    const std::size_t count = first_.size();
+    const std::size_t count = links.size();
     rowCount_ = (count + kChains - 1) / kChains;
     const std::size_t cellsInRows = rowCount_ * kChains;
-    const auto spare = static_cast<std::int32_t>(particleCount_);  // an empty lane's ends: the spare slot
-    rowFirst_.assign(cellsInRows, spare);
-    rowSecond_.assign(cellsInRows, spare);
+    rowFirst_.assign(cellsInRows, particleCount_);  // an empty lane's ends: the spare slot
+    rowSecond_.assign(cellsInRows, particleCount_);
     rowLength_.assign(cellsInRows, 0.0f);
     rowShareFirst_.assign(cellsInRows, 0.0f);
     rowShareSecond_.assign(cellsInRows, 0.0f);
-    rowConstraint_.assign(cellsInRows, -1);
     rowShared_.assign(rowCount_, 0);
     for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t lane = k / rowCount_;
-        const std::size_t row = k % rowCount_;
-        const std::size_t place = row * kChains + lane;
-        rowFirst_[place] = first_[k];
-        rowSecond_[place] = second_[k];
-        rowLength_[place] = length_[k];
-        rowShareFirst_[place] = shareFirst_[k];
-        rowShareSecond_[place] = shareSecond_[k];
-        rowConstraint_[place] = static_cast<std::int32_t>(k);
+        const std::size_t place = (k % rowCount_) * kChains + k / rowCount_;
+        rowFirst_[place] = links[k].first;
+        rowSecond_[place] = links[k].second;
+        rowLength_[place] = links[k].length;
+        rowShareFirst_[place] = links[k].shareFirst;
+        rowShareSecond_[place] = links[k].shareSecond;
     }
     // lanes of one row are solved at once: they must not share a particle
     std::vector<std::int32_t> ends;
     for (std::size_t row = 0; row < rowCount_; ++row) {
         ends.clear();
-        for (std::size_t lane = 0; lane < kChains; ++lane) {
-            if (rowConstraint_[row * kChains + lane] >= 0) {
-                ends.push_back(rowFirst_[row * kChains + lane]);
-                ends.push_back(rowSecond_[row * kChains + lane]);
+        for (std::size_t place = row * kChains; place < (row + 1) * kChains; ++place) {
+            if (holds(place)) {
+                ends.push_back(rowFirst_[place]);
+                ends.push_back(rowSecond_[place]);
             }
         }
         std::sort(ends.begin(), ends.end());
@@ -361,21 +349,21 @@ void LeanKernel::contact(int a, int b, float dx, float dy, float d2, float radiu
 }
 
 // One constraint's correction, applied at once: r = (d - length) / d along the ends' offset.
-void LeanKernel::solveOne(std::size_t k, float factor)
+void LeanKernel::solveOne(std::size_t place, float factor)
 {
-    const auto i1 = at(first_[k]);
-    const auto i2 = at(second_[k]);
+    const auto i1 = at(rowFirst_[place]);
+    const auto i2 = at(rowSecond_[place]);
     const float dx = pos_[i1].x - pos_[i2].x;
     const float dy = pos_[i1].y - pos_[i2].y;
     const float d2 = dx * dx + dy * dy;
     if (d2 == 0.0f) {
         return;
     }
-    const float r = (1.0f - length_[k] * inverseRoot(d2)) * factor * 0.5f;
-    pos_[i1].x -= r * shareSecond_[k] * dx;
-    pos_[i1].y -= r * shareSecond_[k] * dy;
-    pos_[i2].x += r * shareFirst_[k] * dx;
-    pos_[i2].y += r * shareFirst_[k] * dy;
+    const float r = (1.0f - rowLength_[place] * inverseRoot(d2)) * factor * 0.5f;
+    pos_[i1].x -= r * rowShareSecond_[place] * dx;
+    pos_[i1].y -= r * rowShareSecond_[place] * dy;
+    pos_[i2].x += r * rowShareFirst_[place] * dx;
+    pos_[i2].y += r * rowShareFirst_[place] * dy;
 }
 
 // The constraint passes in the wide solver's order (each run in slot order, the runs side by
@@ -384,9 +372,9 @@ void LeanKernel::solve()
 {
     for (int pass = 1; pass <= passes_; ++pass) {
         const float factor = passFactor(pass, passes_);
-        for (std::size_t place = 0; place < rowConstraint_.size(); ++place) {
-            if (rowConstraint_[place] >= 0) {
-                solveOne(at(rowConstraint_[place]), factor);
+        for (std::size_t place = 0; place < rowFirst_.size(); ++place) {
+            if (holds(place)) {
+                solveOne(place, factor);
             }
         }
     }
@@ -451,9 +439,9 @@ __attribute__((target("avx2"))) void LeanKernel::solveWide()
         for (std::size_t row = 0; row < rowCount_; ++row) {
             const std::size_t base = row * kChains;
             if (rowShared_[row] != 0) {
-                for (std::size_t lane = 0; lane < kChains; ++lane) {
-                    if (rowConstraint_[base + lane] >= 0) {
-                        solveOne(at(rowConstraint_[base + lane]), factor);
+                for (std::size_t place = base; place < base + kChains; ++place) {
+                    if (holds(place)) {
+                        solveOne(place, factor);
                     }
                 }
                 continue;
@@ -525,11 +513,11 @@ LeanKernel::Health LeanKernel::health() const
                             pos_[i].y - r >= top_ - kSlack && pos_[i].y + r <= bottom_ + kSlack;
         h.outOfBounds += inside ? 0 : 1;
     }
-    for (std::size_t k = 0; k < first_.size(); ++k) {
-        const Vec2 a = pos_[at(first_[k])];
-        const Vec2 b = pos_[at(second_[k])];
-        const float length = length_[k];
-        if (length > 0.0f) {
+    for (std::size_t place = 0; place < rowFirst_.size(); ++place) {
+        const Vec2 a = pos_[at(rowFirst_[place])];
+        const Vec2 b = pos_[at(rowSecond_[place])];
+        const float length = rowLength_[place];
+        if (holds(place) && length > 0.0f) {
             const float d = std::hypot(a.x - b.x, a.y - b.y);
             h.worstStretch = std::max(h.worstStretch, std::fabs(d - length) / length);
         }

@@ -10,6 +10,7 @@
 // read back: its results are its own, in float throughout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,7 +45,13 @@ private:
         float y = 0.0f;
     };
 
-    void layOutChains();
+    struct Link {
+        std::int32_t first, second;
+        float length, shareFirst, shareSecond;
+    };
+
+    void layOutChains(const std::vector<Link>& links);
+    bool holds(std::size_t place) const { return rowFirst_[place] != particleCount_; }
     void integrate();
     void placeInCells();
     void collide();
@@ -55,7 +62,7 @@ private:
     void contact(int a, int b, float dx, float dy, float d2, float radiusSum);
     void solve();
     void solveWide();
-    void solveOne(std::size_t k, float factor);
+    void solveOne(std::size_t place, float factor);
     void keepInBounds();
 
     bool wide_ = false;
@@ -78,17 +85,13 @@ private:
     std::vector<float> radius_, mass_, friction_, fricap_;
     std::vector<std::int32_t> id_;
 
-    // constraints: ends, rest length, the ends' mass shares
-    std::vector<std::int32_t> first_, second_;
-    std::vector<float> length_, shareFirst_, shareSecond_;
-
-    // The wide solver's layout: the constraints cut into kChains runs, one per lane; row t
-    // holds the t-th constraint of every run (an empty lane holds none). A row whose lanes
-    // share a particle is solved lane by lane instead.
+    // The constraints (ends, rest length, the ends' mass shares), laid out for the solver:
+    // cut into kChains runs, one per lane; row t holds the t-th constraint of every run. An
+    // empty lane has both ends at the spare slot. A row whose lanes share a particle is solved
+    // lane by lane instead.
     std::size_t rowCount_ = 0;
     std::vector<std::int32_t> rowFirst_, rowSecond_;
     std::vector<float> rowLength_, rowShareFirst_, rowShareSecond_;
-    std::vector<std::int32_t> rowConstraint_;  // the constraint in each lane, -1 for none
     std::vector<std::uint8_t> rowShared_;
 
     // the grid: particles in cell order, with a copy of what the pair test reads (eight spare
