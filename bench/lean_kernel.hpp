@@ -3,8 +3,8 @@
 // the bounds), written as lean as we can: plain arrays, eight lanes at a time where the
 // processor has AVX2, no records, no registries, and no promise about the order of contacts.
 // What the engine's step costs beyond this is the price of its records, its host-writable
-// fields and its bit-for-bit order. The two measured in turn on one machine
-// (bench/lockstep.sh) give a ratio free of that machine's speed.
+// fields and its bit-for-bit order. The two timed in one process on one machine
+// (lean-scene-run --variant alternate) give a ratio free of that machine's speed.
 //
 // It starts from a world the engine has built (so both time the same crowd) and is never
 // read back: its results are its own, in float throughout.

@@ -15,7 +15,6 @@
 //
 // The line ends with what the kernel's last step left (particles out of bounds, the worst
 // stretch of a constraint, the overlapping pairs), so a kernel that stopped simulating shows.
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -83,8 +82,8 @@ public:
         int used = std::snprintf(line, sizeof line, "out_of_bounds=%d worst_stretch=%.4f overlaps=%lld", h.outOfBounds,
                                  static_cast<double>(h.worstStretch), static_cast<long long>(h.overlaps));
         if (alternate_ && !engineMs_.empty() && !leanMs_.empty()) {
-            const double engine = median(engineMs_);
-            const double lean = median(leanMs_);
+            const double engine = bench::median(engineMs_);
+            const double lean = bench::median(leanMs_);
             std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used),
                           " block=%d engine_cpu_median_ms=%.4f lean_cpu_median_ms=%.4f engine_over_lean=%.3f", kBlock,
                           engine, lean, engine / lean);
@@ -94,12 +93,6 @@ public:
 
 private:
     static constexpr int kBlock = 25;
-
-    static double median(std::vector<double> v)
-    {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
 
     ImageRef blockimage_;
     bench::DemoScene scene_;

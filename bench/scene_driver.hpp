@@ -116,6 +116,16 @@ inline double threadCpuMs()
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
 }
 
+/// The median of a run's times (the upper middle one for an even count); 0 for none.
+inline double median(std::vector<double> v)
+{
+    if (v.empty()) {
+        return 0.0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 inline long peakRssKilobytes()
 {
     rusage usage{};
@@ -298,13 +308,6 @@ int runScene(const char* engine, const RunOptions& options, Scene& scene)
         }
         KELVARA_PROFILE_STOP();
     }
-    auto median = [](std::vector<double> v) {
-        if (v.empty()) {
-            return 0.0;
-        }
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     double mean = 0.0;
     for (const double ms : stepMs) {
         mean += ms / static_cast<double>(stepMs.size());
