@@ -1,6 +1,5 @@
 // example_host.hpp: what every windowed example shares, so each example's own file is about
-// its feature: the command line, a window or a screen in memory, the frame loop's ends, and
-// makeVerlet, which names the arguments of Verlet::Create.
+// its feature: the command line, a window or a screen in memory, and the frame loop's ends.
 //
 //   --headless          draw into memory instead of a window (no display needed); 300 frames
 //                       unless --frames says otherwise
@@ -15,33 +14,9 @@
 
 #include <kelvara/kelvara.hpp>
 
+#include "make_verlet.hpp"
+
 namespace kelvara::examples {
-
-/// Arguments of Verlet::Create by name; the defaults make a resting, active, solid particle.
-struct VerletArgs {
-    float x = 0.0f;
-    float y = 0.0f;
-    float radius = 4.0f;
-    float mass = 1.0f;
-    int id = 0;           ///< particles that share an ID never collide (unless AddIDALL says so)
-    int active = 1;       ///< 0 pins the particle in place
-    float ox = 0.0f;      ///< offset of the old position: the particle starts with velocity (-ox, -oy)
-    float oy = 0.0f;
-    float friction = 0.0f;
-    int fluid = 0;
-    float flrad = 0.0f;
-    float fllen = 0.0f;
-    float flflex = 0.0f;
-    float flflexi = 0.0f;
-    int flid = 0;
-};
-
-/// Verlet::Create with named arguments: makeVerlet({.x = 10, .y = 20, .radius = 4}).
-inline Ref<Verlet> makeVerlet(const VerletArgs& a)
-{
-    return Verlet::Create(a.x, a.y, a.radius, a.mass, a.id, a.active, a.ox, a.oy, a.friction, a.fluid, a.flrad,
-                          a.fllen, a.flflex, a.flflexi, a.flid);
-}
 
 /// An 800 x 800 window (or, with --headless, a screen in memory) installed as the engine's
 /// drawing layer for as long as the host lives, and the frame loop around it:
