@@ -121,13 +121,12 @@ void BM_WorldStages(benchmark::State& state)
                                              "4_CollideConstraints", "5_flconstraint_update"};
     Timings stages[kStages];
     for (auto _ : state) {
-        // UpdateWorld(1) spelled out
+        // UpdateWorld(1) spelled out (the particle pass lets go of what the last step removed)
         double total = stages[0].time([] { Verlet::Update(); });
         total += stages[1].time([] { UpdateConstraints(); });
         total += stages[2].time([] { CollidePolysegs(); });
         total += stages[3].time([] { CollideConstraints(); });
         total += stages[4].time([] { flconstraint::update(); });
-        scene.world.releasedverlets.clear();
         state.SetIterationTime(total / 1000.0);
     }
     addSceneCounters(state, scene.world);

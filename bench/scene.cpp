@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include <kelvara/detail/gridpairs.hpp>
+#include <kelvara/detail/grid_pairs.hpp>
 #include <kelvara/platform/embedded.hpp>
 #include <kelvara/platform/image.hpp>
 #include <kelvara/platform/random.hpp>
@@ -105,7 +105,7 @@ std::int64_t gridContacts(const World& w)
         }
         return n;
     };
-    const Grid* const cells = w.gridcells;
+    const Grid* const cells = w.grids.empty() ? nullptr : w.grids[0].get();  // one block, in cell order
     std::int64_t contacts = 0;
     detail::forEachCellPair(
         w.gridcolumns, w.gridrows, [cells](int c) { return cells[c].VIGcount == 0; },

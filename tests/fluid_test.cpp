@@ -2,6 +2,8 @@
 // pair test bonds fluid particles.
 #include <cmath>
 
+#include <kelvara/detail/pair_test.hpp>
+
 #include "kelvara_test.hpp"
 
 namespace kelvara::testing {
@@ -349,7 +351,7 @@ TEST_F(FluidTest, PassesLinkRegisteredParticlesByTheirRegistryReferences)
     auto a = makeVerlet({.x = 0, .id = 1, .fluid = 1, .flrad = 5, .fllen = 4});
     auto b = makeVerlet({.x = 9, .id = 2, .fluid = 1, .flrad = 5, .fllen = 4});
     w.maxsize = 20;
-    CollideVerlets(*a, *b);
+    detail::collideVerlets(w, *a, *b);  // as the passes test pairs: on the records, without references
     ASSERT_EQ(w.flconstraintcount, 1);
     EXPECT_EQ(w.flconstraints[0]->v1, a);
     EXPECT_EQ(w.flconstraints[0]->v2, b);

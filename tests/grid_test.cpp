@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include <kelvara/detail/gridpairs.hpp>
+#include <kelvara/detail/grid_pairs.hpp>
 
 #include "kelvara_test.hpp"
 

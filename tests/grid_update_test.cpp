@@ -12,8 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include <kelvara/detail/gridcells.hpp>
+#include <kelvara/detail/engine_state.hpp>
 #include <kelvara/detail/integrate.hpp>
+#include <kelvara/detail/testing.hpp>
 
 #include "kelvara_test.hpp"
 
@@ -123,12 +124,12 @@ Snapshot snapshot(SceneWorld& s)
             shot.bits.push_back(static_cast<std::uint32_t>(i));
         }
         const World& w = s.w();
-        const auto cell = v->GD == nullptr ? -1 : static_cast<int>(v->GD - w.gridcells);
+        const auto cell = v->GD == nullptr ? -1 : static_cast<int>(v->GD - w.grids[0].get());
         shot.bits.push_back(static_cast<std::uint32_t>(cell));
     }
     const World& w = s.w();
     for (int c = 0; c < w.gridcolumns * w.gridrows; ++c) {
-        const Grid& g = w.gridcells[c];
+        const Grid& g = *w.grids[static_cast<std::size_t>(c)];
         shot.cells.push_back(g.VIGcount);
         shot.cells.push_back(static_cast<int>(g.VIG.size()));
         for (int k = 0; k < g.VIGcount; ++k) {
@@ -142,36 +143,50 @@ Snapshot snapshot(SceneWorld& s)
 
 class GridUpdate : public KelvaraTest, public ::testing::WithParamInterface<SceneCase> {};
 
-// Sets the walk's scan width for the scope, restoring the processor's own choice after.
-class ScanWidthScope {
-public:
-    explicit ScanWidthScope(int width) : saved_(detail::gridScanWidth()) { detail::gridScanWidth() = width; }
-    ~ScanWidthScope() { detail::gridScanWidth() = saved_; }
-    ScanWidthScope(const ScanWidthScope&) = delete;
-    ScanWidthScope& operator=(const ScanWidthScope&) = delete;
-
-private:
-    int saved_;
+// The fast paths a walk can take: each lane width of the scans, with the crowded scene's paths
+// (contacts on the copy, the cells' edges and the solid lane test) off and on.
+struct WalkPath {
+    int width;
+    int crowded;
 };
 
-void expectSameAsPlainPass(const SceneCase& c);
+std::vector<WalkPath> walkPaths()
+{
+    std::vector<WalkPath> paths;
+    for (const int width : detail::testing::laneWidths()) {
+        for (const int crowded : {0, 1}) {
+            paths.push_back({width, crowded});
+        }
+    }
+    return paths;
+}
 
-// the one-at-a-time scan, the four-wide one, and the eight-wide one where the processor has it
-// (its own choice)
+void force(World& w, const WalkPath& path)
+{
+    detail::testing::forceScanWidth(w, path.width);
+    detail::testing::forceCrowded(w, path.crowded);
+}
+
+std::string describe(const WalkPath& path)
+{
+    return "scan width " + std::to_string(path.width) + (path.crowded != 0 ? ", crowded paths" : ", sparse paths");
+}
+
+void expectSameAsPlainPass(const SceneCase& c, const WalkPath& path);
+
 TEST_P(GridUpdate, MatchesThePlainPassBitForBit)
 {
-    const int own = detail::gridScanWidth();
-    for (const int width : {1, 4, own}) {
-        SCOPED_TRACE("scan width " + std::to_string(width));
-        const ScanWidthScope scope(width);
-        expectSameAsPlainPass(GetParam());
+    for (const WalkPath& path : walkPaths()) {
+        SCOPED_TRACE(describe(path));
+        expectSameAsPlainPass(GetParam(), path);
     }
 }
 
-void expectSameAsPlainPass(const SceneCase& c)
+void expectSameAsPlainPass(const SceneCase& c, const WalkPath& path)
 {
     SceneWorld flat(c);
     SceneWorld plain(c);
+    force(flat.w(), path);
     ASSERT_EQ(snapshot(flat), snapshot(plain));
     int contacts = 0;
     int links = 0;
@@ -181,8 +196,7 @@ void expectSameAsPlainPass(const SceneCase& c)
         for (const Ref<Verlet>& v : flat.created) {
             xBefore.push_back(v->X);
         }
-        // Twice, with the turn marks cleared in between: the second walk knows how many pairs
-        // the first passed on, and in a crowded scene takes the cells' edges and skips.
+        // Twice, with the turn marks cleared in between: a walk over cells a walk has filled.
         for (int pass = 0; pass < 2; ++pass) {
             {
                 const WorldScope scope(flat.w());
@@ -232,6 +246,8 @@ void expectSameAsPlainPass(const SceneCase& c)
 // The particle pass with the grid active folds its integration into the grid's placing. It
 // must equal the pass as defined: integrate every particle (raising maxsize), then the grid's
 // plain pass, then the collected displacements.
+void expectParticlePassAsDefined(const SceneCase& c, const WalkPath& path);
+
 void plainParticlePass(World& w)
 {
     int maxsize = w.maxsize;
@@ -258,9 +274,17 @@ void plainParticlePass(World& w)
 
 TEST_P(GridUpdate, ParticlePassMatchesIntegrationThenThePlainPass)
 {
-    const SceneCase& c = GetParam();
+    for (const WalkPath& path : walkPaths()) {
+        SCOPED_TRACE(describe(path));
+        expectParticlePassAsDefined(GetParam(), path);
+    }
+}
+
+void expectParticlePassAsDefined(const SceneCase& c, const WalkPath& path)
+{
     SceneWorld folded(c);
     SceneWorld plain(c);
+    force(folded.w(), path);
     for (SceneWorld* s : {&folded, &plain}) {
         const WorldScope scope(s->w());
         // a large disc raises maxsize during the integration: the walk must already see it
@@ -278,6 +302,8 @@ TEST_P(GridUpdate, ParticlePassMatchesIntegrationThenThePlainPass)
         }
         ASSERT_EQ(snapshot(folded), snapshot(plain)) << "round " << round;
         ASSERT_EQ(folded.w().maxsize, plain.w().maxsize);
+        // the forced path is the one taken: contacts on the copy in a crowded world without reactions
+        ASSERT_EQ(detail::engine(folded.w()).grid.onCopy, path.crowded == 1 && !c.reactions);
     }
     EXPECT_GT(folded.w().maxsize, 8) << "the large disc should have raised maxsize";
 }
@@ -331,31 +357,35 @@ TEST_F(KelvaraTest, GridUpdateKeepsPairsAtTheEdgeOfContact)
             v->NY = 0.0f;
         }
     };
-    World flat;
     World plain;
-    std::vector<Ref<Verlet>> flatMade;
     std::vector<Ref<Verlet>> plainMade;
-    build(flat, flatMade);
     build(plain, plainMade);
-    {
-        const WorldScope scope(flat);
-        Grid::Update();
-    }
     {
         const WorldScope scope(plain);
         Grid::Clear();
         Grid::Sort();
         Grid::Collisions();
     }
-    int contacts = 0;
-    for (std::size_t i = 0; i < flatMade.size(); ++i) {
-        const Verlet& f = *flatMade[i];
-        const Verlet& p = *plainMade[i];
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(f.NX), std::bit_cast<std::uint32_t>(p.NX)) << "particle " << i;
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(f.NY), std::bit_cast<std::uint32_t>(p.NY)) << "particle " << i;
-        contacts += p.NX != 0.0f || p.NY != 0.0f ? 1 : 0;
+    for (const WalkPath& path : walkPaths()) {
+        SCOPED_TRACE(describe(path));
+        World flat;
+        std::vector<Ref<Verlet>> flatMade;
+        build(flat, flatMade);
+        force(flat, path);
+        {
+            const WorldScope scope(flat);
+            Grid::Update();
+        }
+        int contacts = 0;
+        for (std::size_t i = 0; i < flatMade.size(); ++i) {
+            const Verlet& f = *flatMade[i];
+            const Verlet& p = *plainMade[i];
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(f.NX), std::bit_cast<std::uint32_t>(p.NX)) << "particle " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(f.NY), std::bit_cast<std::uint32_t>(p.NY)) << "particle " << i;
+            contacts += p.NX != 0.0f || p.NY != 0.0f ? 1 : 0;
+        }
+        EXPECT_EQ(contacts, 2 * touching) << "each touching pair moves both its particles";
     }
-    EXPECT_EQ(contacts, 2 * touching) << "each touching pair moves both its particles";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GridUpdate, ::testing::ValuesIn(kScenes),

@@ -2,6 +2,8 @@
 // test applies them.
 #include <utility>
 
+#include <kelvara/detail/id_rules.hpp>
+
 #include "kelvara_test.hpp"
 
 namespace kelvara::testing {

@@ -1,5 +1,7 @@
 // images_test.cpp: physics images: the record, the constraint angle, DrawPhysicsImages with its
 // drawing state, and the image paths of the view transform (truncation, culling margin).
+#include <kelvara/detail/constraint_angle.hpp>
+
 #include "kelvara_test.hpp"
 
 #include <cmath>
@@ -132,7 +134,7 @@ TEST_P(ConstraintAngle, IsAtan2OfXThenYInDegrees)
 {
     const AngleCase& k = GetParam();
     const auto c = join(100 + k.dx, 200 + k.dy, 100, 200);
-    EXPECT_NEAR(constraintAngle(*c->v1, *c->v2), k.angle, 1e-4f);
+    EXPECT_NEAR(detail::constraintAngle(*c->v1, *c->v2), k.angle, 1e-4f);
     // autorotate 1 stores it as the offset; autorotate 0 and 2 store nothing
     EXPECT_NEAR(attach(c, 1)->rotationoffset, k.angle, 1e-4f);
     EXPECT_FLOAT_EQ(attach(c, 0)->rotationoffset, 0.0f);

@@ -3,8 +3,9 @@
 #include <kelvara/fluidconstraint.hpp>
 
 #include <algorithm>
-#include <cmath>
 
+#include <kelvara/detail/fluid_link.hpp>
+#include <kelvara/detail/fluid_reaction.hpp>
 #include <kelvara/detail/registry.hpp>
 #include <kelvara/verlets.hpp>
 
@@ -71,30 +72,7 @@ Ref<FLReaction> FLReaction::Create(int firstId, int secondId, int removeFirst, i
 
 int FLReaction::react(const Ref<Verlet>& first, const Ref<Verlet>& second, const Ref<FLReaction>& r)
 {
-    return react(*first, *second, *r);
-}
-
-// The second particle is dealt with first. A removed first particle never takes its template.
-// Removing a particle twice is harmless: the second removal is ignored.
-int FLReaction::react(Verlet& first, Verlet& second, const FLReaction& r)
-{
-    if (r.v1delt == 1) {
-        first.remove();
-        if (r.v2delt == 1) {
-            second.remove();
-        } else if (r.v2cpy) {
-            second.replaceproperties(r.v2cpy);
-        }
-    } else {
-        if (r.v2delt == 1) {
-            second.remove();
-        } else if (r.v2cpy) {
-            second.replaceproperties(r.v2cpy);
-        }
-        if (r.v1cpy) {
-            first.replaceproperties(r.v1cpy);
-        }
-    }
+    detail::react(*first, *second, *r);
     return 0;
 }
 
@@ -123,11 +101,8 @@ Ref<flconstraint> flconstraint::Create(const Ref<Verlet>& a, const Ref<Verlet>& 
     return link;
 }
 
-// Each pass moves both ends toward the rest length, by the fraction `elasticity` of the error
-// while stretched (or at rest length) and `elasticityi` while compressed; the lighter particle
-// takes the larger share, a fixed one does not move:
-//   u = (a - b) / d * (length - d) * k,   a += u * mb / (ma + mb),   b -= u * ma / (ma + mb)
-// Positions change in place, so later links and passes see the corrected positions.
+// Three passes over the links (detail/fluid_link.hpp); positions change in place, so later
+// links and passes see the corrected positions.
 // Our choices: links between particles whose masses sum to 0 make no correction, and neither
 // do links to a particle that a reaction removed later in the same step.
 int flconstraint::update()
@@ -146,25 +121,7 @@ int flconstraint::update()
             if (a.deleted != 0 || b.deleted != 0) {
                 continue;  // a reaction removed a particle after the link was made: no bond left
             }
-            const float dx = a.X - b.X;
-            const float dy = a.Y - b.Y;
-            const double d = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
-            if (!(d > 0.0)) {
-                continue;  // coinciding particles give no direction
-            }
-            const double length = l.length;
-            const double k = d >= length ? l.elasticity : l.elasticityi;
-            const double ux = dx / d * (length - d) * k;
-            const double uy = dy / d * (length - d) * k;
-            const double mass = l.mass;
-            if (a.active != 0) {
-                a.X = static_cast<float>(a.X + ux * b.mass / mass);
-                a.Y = static_cast<float>(a.Y + uy * b.mass / mass);
-            }
-            if (b.active != 0) {
-                b.X = static_cast<float>(b.X - ux * a.mass / mass);
-                b.Y = static_cast<float>(b.Y - uy * a.mass / mass);
-            }
+            detail::relaxFluidLink(l, a, b);
         }
     }
     // No link outlives its step. Each removal moves the last link into the freed slot; walking

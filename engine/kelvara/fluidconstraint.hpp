@@ -34,7 +34,6 @@ struct FLReaction {
     static Ref<FLReaction> Create(int v1id, int v2id, int v1delt, int v2delt, const Ref<Verlet>& v1cpy,
                                   const Ref<Verlet>& v2cpy);
     static int react(const Ref<Verlet>& first, const Ref<Verlet>& second, const Ref<FLReaction>& r);
-    static int react(Verlet& first, Verlet& second, const FLReaction& r);
 };
 
 /// A distance link that lives for one step, between particles of which at least one is fluid.

@@ -2,21 +2,37 @@
 // that touch at an edge or a corner.
 #include <kelvara/grid.hpp>
 
-#include <kelvara/detail/gridcells.hpp>
-#include <kelvara/detail/gridpairs.hpp>
-#include <kelvara/verlets.hpp>
-
+#include <algorithm>
 #include <memory>
+
+#include <kelvara/detail/engine_state.hpp>
+#include <kelvara/detail/grid_cells.hpp>
+#include <kelvara/detail/grid_copy.hpp>
+#include <kelvara/detail/grid_pairs.hpp>
+#include <kelvara/detail/grid_walk.hpp>
+#include <kelvara/detail/integrate.hpp>
+#include <kelvara/detail/pair_test.hpp>
+#include <kelvara/verlets.hpp>
 
 namespace kelvara {
 
 namespace {
 
-// the per-step pair response: CollideVerlets with its cheap rejections inlined, no indirection
+// The cells' edges for the solid test cost every particle a little while the cells are refilled,
+// and in a sparse scene the solid test gains nothing over the general one, whose box test
+// settles most groups early. So they are taken once the last walk passed pairs on for one
+// particle in 32 (a lower bar than contacts on the copy have).
+bool edgesPayOff(const detail::EngineState& engine, int particles)
+{
+    return detail::crowdedScene(engine, particles, 32);
+}
+
+// the per-step pair test: CollideVerlets with its cheap rejections inlined, no indirection
 struct CollidePair {
     World& w;
     void operator()(Verlet& p, Verlet& q) const { detail::collideVerlets(w, p, q); }
 };
+
 }  // namespace
 
 // ==== Queries ====
@@ -39,6 +55,7 @@ int Grid::Activate(int cellsize)
         return 0;
     }
     World& w = world();
+    detail::EngineState& engine = detail::engine(w);
     w.maxsize = cellsize;
     w.gridsize = cellsize;
     w.gridcolumns = (w.boundright - w.boundleft) / cellsize + 1;
@@ -50,25 +67,24 @@ int Grid::Activate(int cellsize)
     w.gridactive = 1;
 
     // A particle's GD is a plain pointer to its cell: forget it before the old cells go.
-    const int count = w.verletcount;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < w.verletcount; ++i) {
         w.verlets[static_cast<std::size_t>(i)]->GD = nullptr;
     }
-    for (const Ref<Verlet>& released : w.releasedverlets) {
+    for (const Ref<Verlet>& released : engine.released) {
         released->GD = nullptr;
     }
     // New cells throughout, side by side in one block that every slot of `grids` shares, so the
     // per-step pass walks them in memory order (10,201 cells of the demo in 400 KB instead of
-    // one allocation each, next to its particle array). Cells of an earlier, larger layout
-    // are dropped too.
+    // one allocation each, next to its particle array). Cells of an earlier, larger layout are
+    // dropped too.
     auto block = std::make_shared<std::vector<Grid>>(cells);
     for (std::size_t i = 0; i < w.grids.size(); ++i) {
         w.grids[i] = i < cells ? Ref<Grid>(block, &(*block)[i]) : nullptr;
     }
-    w.gridcells = block->data();
+    engine.cells = block->data();
     for (int x = 0; x < w.gridcolumns; ++x) {
         for (int y = 0; y < w.gridrows; ++y) {
-            Grid& cell = w.gridcells[x + y * w.gridcolumns];
+            Grid& cell = engine.cells[x + y * w.gridcolumns];
             cell.x = x;
             cell.y = y;
         }
@@ -76,32 +92,16 @@ int Grid::Activate(int cellsize)
     return 1;
 }
 
-// ==== The per-step pass ====
+// ==== The plain pass ====
 
 int Grid::Clear()
 {
     World& w = world();
     const std::size_t cells = detail::cellCount(w);
-    Grid* const cellArray = w.gridcells;
+    Grid* const cellArray = detail::cellArray(w);
     for (std::size_t i = 0; i < cells; ++i) {
         cellArray[i].VIGcount = 0;  // the arrays stay: they are reused from step to step
     }
-    return 0;
-}
-
-// Grid::Update (Clear, Sort and Collisions in one go, on flat arrays) is in grid_update.cpp.
-int Grid::Collisions()
-{
-    World& w = world();
-    detail::forEachGridPair(w, CollidePair{w});
-    return 0;
-}
-
-int Grid::CollideGrid(const Ref<Grid>& a, const Ref<Grid>& b) { return CollideGrid(*a, *b); }
-
-int Grid::CollideGrid(Grid& a, Grid& b)
-{
-    detail::collideCells(a, b, CollidePair{world()});
     return 0;
 }
 
@@ -113,11 +113,10 @@ int Grid::Sort()
         return 0;  // no cells laid (never activated, or reversed bounds)
     }
     const detail::CellMapping map(w);
-    Grid* const cellArray = w.gridcells;
-    const int count = w.verletcount;
-    for (int i = 0; i < count; ++i) {
-        Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
-        const int cell = map.cellOf(v);
+    Grid* const cellArray = detail::cellArray(w);
+    for (int i = 0; i < w.verletcount; ++i) {
+        const Ref<Verlet>& v = w.verlets[static_cast<std::size_t>(i)];
+        const int cell = map.cellOf(*v);
         if (cell >= 0) {
             cellArray[cell].add(v);
         }
@@ -125,13 +124,93 @@ int Grid::Sort()
     return 0;
 }
 
-int Grid::add(const Ref<Verlet>& v) { return add(*v); }
-
-int Grid::add(Verlet& v)
+int Grid::Collisions()
 {
-    detail::appendToCell(*this, &v);
-    v.GD = this;
+    World& w = world();
+    detail::forEachGridPair(w, CollidePair{w});
     return 0;
 }
+
+int Grid::CollideGrid(const Ref<Grid>& a, const Ref<Grid>& b)
+{
+    detail::collideCells(*a, *b, CollidePair{world()});
+    return 0;
+}
+
+int Grid::add(const Ref<Verlet>& v)
+{
+    detail::appendToCell(*this, v.get());
+    v->GD = this;
+    return 0;
+}
+
+// ==== The per-step pass ====
+
+// Clear, Sort and Collisions in one go, on the copy (detail/grid_copy.hpp), with the same results.
+int Grid::Update()
+{
+    World& w = world();
+    detail::EngineState& engine = detail::engine(w);
+    detail::placeParticles(w, engine.grid, engine.scratch, {.edges = edgesPayOff(engine, w.verletcount)});
+    detail::walkPairs(w, engine.grid, engine.forced.scanWidth);
+    return 0;
+}
+
+namespace detail {
+
+void particlePassWithGrid(World& w)
+{
+    EngineState& engine = detail::engine(w);
+    GridCopy& copy = engine.grid;
+    Integrator integrate(w);
+    // Contacts on the copy cost every particle a little while placing and save a good deal on
+    // every pair that gets past the copy's tests. So they are taken once the last walk had such
+    // a pair for one particle in eight (a scene with piles, not a sparse one), and never in a
+    // world with reactions, which remove particles and change anything of their two.
+    const bool onCopy = w.flreactions.empty() && crowdedScene(engine, w.verletcount, 8);
+    placeParticles(w, copy, engine.scratch,
+                   {.onCopy = onCopy, .edges = edgesPayOff(engine, w.verletcount), .integrate = &integrate});
+    w.maxsize = integrate.maxsize();
+    walkPairs(w, copy, engine.forced.scanWidth);
+    // The displacements, with the copy's contacts handed to the records on the way. Nothing in a
+    // walk with contacts on the copy adds or removes a particle, so the slots are those the copy
+    // was laid out from.
+    if (!copy.onCopy) {
+        applyDisplacements(w, [](int, Verlet&) {});
+        return;
+    }
+    KV_ASSERT(static_cast<std::size_t>(w.verletcount) == copy.body.size(), "the registry kept its particles");
+    applyDisplacements(w, [&copy](int slot, Verlet& p) {
+        const auto at = static_cast<std::size_t>(slot);
+        if (copy.touched[at] != 0) {
+            storeContactBody(copy.body[at], p);
+        }
+    });
+}
+
+void releaseRemoved(World& w)
+{
+    EngineState& engine = detail::engine(w);
+    if (engine.released.empty()) {
+        return;
+    }
+    // Every removed particle a cell may still hold is one of these, alive until the end here.
+    Grid* const cells = cellArray(w);
+    const std::size_t count = cells != nullptr ? cellCount(w) : 0;
+    for (std::size_t c = 0; c < count; ++c) {
+        Grid& cell = cells[c];
+        const auto begin = cell.VIG.begin();
+        const auto end = begin + cell.VIGcount;
+        const auto kept = std::remove_if(begin, end, [](const Verlet* v) { return v != nullptr && v->deleted != 0; });
+        std::fill(kept, end, nullptr);
+        cell.VIGcount = static_cast<int>(kept - begin);
+    }
+    for (const Ref<Verlet>& v : engine.released) {
+        v->GD = nullptr;
+    }
+    engine.released.clear();
+}
+
+}  // namespace detail
 
 }  // namespace kelvara

@@ -23,12 +23,10 @@ struct Grid {
     static int Update();
     static int Collisions();
     static int CollideGrid(const Ref<Grid>& a, const Ref<Grid>& b);
-    static int CollideGrid(Grid& a, Grid& b);
     static int Sort();
     static int IsActive();
     /// Appends v to the cell and points v's GD at it.
     int add(const Ref<Verlet>& v);
-    int add(Verlet& v);
 };
 
 }  // namespace kelvara

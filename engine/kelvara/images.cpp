@@ -3,6 +3,7 @@
 #include <kelvara/images.hpp>
 
 #include <kelvara/constraints.hpp>
+#include <kelvara/detail/constraint_angle.hpp>
 #include <kelvara/verlets.hpp>
 
 #include <cmath>
@@ -52,7 +53,7 @@ void drawImageZoomed(DrawLayer& layer, const ImageView& view, const Image& image
 // angle = atan2(v1.X - v2.X, v1.Y - v2.Y) in degrees: the x difference comes first, so the
 // angle is 0 when v1 lies straight below v2 and 90 when v1 lies straight to its right.
 // Coinciding particles give 0 (also for signed zeros, where atan2 would give +-180).
-float constraintAngle(const Verlet& v1, const Verlet& v2)
+float detail::constraintAngle(const Verlet& v1, const Verlet& v2)
 {
     const float dx = v1.X - v2.X;
     const float dy = v1.Y - v2.Y;
@@ -80,7 +81,7 @@ Ref<PhysicsImage> PhysicsImage::Create(const Ref<Constraint>& c, const ImageRef&
     // Only exactly 1 stores the angle; the image is then drawn unturned in the constraint's
     // current position. Without a constraint (or its particles) there is no angle to keep.
     if (autorotate == 1 && c && c->v1 && c->v2) {
-        p->rotationoffset = constraintAngle(*c->v1, *c->v2);
+        p->rotationoffset = detail::constraintAngle(*c->v1, *c->v2);
     }
     world().physicsimages.push_back(p);
     return p;
@@ -161,7 +162,7 @@ int DrawPhysicsImages()
         const Verlet& v1 = *p.c->v1;
         const Verlet& v2 = *p.c->v2;
         layer.setImageStyle({p.r, p.g, p.b, p.alph, p.blendmode, p.sclx, p.scly,
-                             p.rotationoffset - constraintAngle(v1, v2)});
+                             p.rotationoffset - detail::constraintAngle(v1, v2)});
         const float mx = (v1.X + v2.X) / 2.0f + camx;
         const float my = (v1.Y + v2.Y) / 2.0f + camy;
         drawImageZoomed(layer, view, *p.image, mx, my, 0);

@@ -31,11 +31,6 @@ struct PhysicsImage {
     int remove();
 };
 
-/// The angle a physics image turns with: atan2(v1.X - v2.X, v1.Y - v2.Y) in degrees (x
-/// difference first), 0 when v1 lies straight below v2, 90 when it lies to its right, and 0
-/// when the two particles coincide.
-float constraintAngle(const Verlet& v1, const Verlet& v2);
-
 int DrawPhysicsImages();
 int DrawImageZoomed(const ImageRef& image, float x, float y, int frame);
 int DrawImageOnScreen(const ImageRef& image, int x, int y, int frame);

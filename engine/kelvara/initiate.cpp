@@ -2,6 +2,7 @@
 #include <kelvara/initiate.hpp>
 
 #include <kelvara/constraints.hpp>
+#include <kelvara/detail/engine_state.hpp>
 #include <kelvara/drawlayer.hpp>
 #include <kelvara/fluidconstraint.hpp>
 #include <kelvara/polysegs.hpp>
@@ -73,7 +74,7 @@ int UpdateWorld(int steps)
         CollideConstraints();     // 4. particles against solid constraints
         flconstraint::update();   // 5. this step's fluid links, then drop them
         // particles removed during the step are no longer held by any pass
-        w.releasedverlets.clear();
+        detail::releaseRemoved(w);
     }
     return 0;
 }

@@ -4,6 +4,8 @@
 // is stored, and where a rounding point is written out below, later steps use the rounded value.
 #include <kelvara/math.hpp>
 
+#include <kelvara/detail/geometry.hpp>
+
 #include <cmath>
 
 namespace kelvara {

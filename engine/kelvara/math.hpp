@@ -21,10 +21,4 @@ int EdgeCrossesRay(float x1, float y1, float x2, float y2, float px, float py);
 /// 1 when the point is inside the polygon x0, y0, x1, y1, ... by crossing parity.
 int PointInPolygon(float px, float py, const std::vector<float>& polygon);
 
-namespace detail {
-/// LineCircleIntersections without the result array, for the per-step contact tests: writes
-/// up to two points into `out` (the larger x first) and returns how many there are.
-int lineCircleIntersections(const Point& p1, const Point& p2, const Point& centre, float radius, Point (&out)[2]);
-}  // namespace detail
-
 }  // namespace kelvara

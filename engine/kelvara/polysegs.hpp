@@ -29,7 +29,6 @@ struct Polyseg {
 int CollidePolysegs();
 /// Resolves one particle against every segment.
 int CollideVerletPolysegs(const Ref<Verlet>& v);
-int CollideVerletPolysegs(Verlet& v);
 /// Turns a segment about (cx, cy) by `angle` degrees; its ends are placed 200 from the centre.
 int RotatePolyseg(const Ref<Polyseg>& seg, float angle, float cx, float cy);
 

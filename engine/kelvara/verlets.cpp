@@ -1,6 +1,7 @@
 // verlets.cpp: the particle record, its registry, its setters and look-up by name.
 #include <kelvara/verlets.hpp>
 
+#include <kelvara/detail/engine_state.hpp>
 #include <kelvara/detail/pool.hpp>
 #include <kelvara/detail/registry.hpp>
 
@@ -87,7 +88,7 @@ int Verlet::remove()
     Ref<Verlet>& slot = w.verlets[static_cast<std::size_t>(index)];
     // A pass may hold this particle by plain reference while a reaction removes it: keep it
     // alive until the step is over, before its slot is overwritten.
-    w.releasedverlets.push_back(slot);
+    detail::engine(w).released.push_back(slot);
     --w.verletcount;
     const Ref<Verlet>& last = w.verlets[static_cast<std::size_t>(w.verletcount)];
     if (last.get() != this) {

@@ -1,7 +1,6 @@
 // verlets.hpp: particles: the record, its registry, integration, bounds and pair collision.
 #pragma once
 
-#include <cmath>
 #include <string>
 
 #include <kelvara/drawlayer.hpp>
@@ -106,82 +105,5 @@ Ref<Verlet> FindVerlet(const std::string& name);
 
 /// One ordered pair of the collision pass: filters, reactions, fluid bonds, solid response.
 int CollideVerlets(const Ref<Verlet>& a, const Ref<Verlet>& b);
-/// The same on plain references, for the passes that hold particles by pointer.
-int CollideVerlets(Verlet& a, Verlet& b);
-
-namespace detail {
-
-/// checkverletbounds with the world's bounds already read, for passes over every particle.
-/// Strict comparisons; the right and bottom sides win. The old position is set to the
-/// position from before the push, so the push itself becomes the velocity (the bounce).
-inline void keepInBounds(Verlet& p, float left, float top, float right, float bottom)
-{
-    if (p.X + p.Siz > right) {
-        p.OX = p.X;
-        p.X = right - p.Siz;
-    } else if (p.X - p.Siz < left) {
-        p.OX = p.X;
-        p.X = left + p.Siz;
-    }
-    if (p.Y + p.Siz > bottom) {
-        p.OY = p.Y;
-        p.Y = bottom - p.Siz;
-    } else if (p.Y - p.Siz < top) {
-        p.OY = p.Y;
-        p.Y = top + p.Siz;
-    }
-}
-
-/// The part of CollideVerlets after the cheap rejections: ID rules, fluid reactions, fluid
-/// links, solid response. dx, dy are a - b after the coincidence nudge. The references, when
-/// given, are the ones handed to the fluid links; otherwise the registry's are used.
-int collideVerletsNear(World& w, Verlet& a, Verlet& b, float dx, float dy, const Ref<Verlet>* aRef = nullptr,
-                       const Ref<Verlet>* bRef = nullptr);
-
-/// CollideVerlets for passes that already hold the world (the all-pairs loop, the grid).
-/// The cheap rejections come first and are inlined: most pairs end at the turn mark, the
-/// ghost flag or the maxsize box.
-inline int collideVerlets(World& w, Verlet& a, Verlet& b, const Ref<Verlet>* aRef = nullptr,
-                          const Ref<Verlet>* bRef = nullptr);
-
-/// collideVerlets for a pass that keeps the turn marks itself and has found b unmarked.
-inline int collideVerletsUnmarked(World& w, Verlet& a, Verlet& b, const Ref<Verlet>* aRef = nullptr,
-                                  const Ref<Verlet>* bRef = nullptr)
-{
-    if (b.ghost != 0) {  // b stays out of collisions
-        return 0;
-    }
-    float dx = a.X - b.X;
-    float dy = a.Y - b.Y;
-    if (dx == 0.0f && dy == 0.0f) {
-        if (a.deleted != 0 || b.deleted != 0) {
-            return 0;  // a removed particle is not nudged either
-        }
-        // coinciding centres: nudge a one unit right instead of dividing by zero
-        dx = 1.0f;
-        a.X += 1.0f;
-    }
-    const float reach = static_cast<float>(w.maxsize);
-    if (!(std::fabs(dx) < reach && std::fabs(dy) < reach)) {  // outside the box of any possible contact
-        return 0;
-    }
-    // The ID rule of collideVerletsNear, ahead of the call for its most frequent case: with no
-    // `idalls` record, particles sharing an ID (one box) never collide. Box piles offer about
-    // as many pairs of one box as pairs of two.
-    if (a.ID == b.ID && w.idalls.empty()) {
-        return 0;
-    }
-    return collideVerletsNear(w, a, b, dx, dy, aRef, bRef);
-}
-
-inline int collideVerlets(World& w, Verlet& a, Verlet& b, const Ref<Verlet>* aRef, const Ref<Verlet>* bRef)
-{
-    if (b.done != 0) {  // b has had its turn
-        return 0;
-    }
-    return collideVerletsUnmarked(w, a, b, aRef, bRef);
-}
-
-}  // namespace detail
 
 }  // namespace kelvara

@@ -2,10 +2,12 @@
 // and the solid response.
 #include <kelvara/verlets.hpp>
 
-#include <kelvara/detail/contact.hpp>
+#include <kelvara/detail/fluid_bond.hpp>
+#include <kelvara/detail/fluid_reaction.hpp>
+#include <kelvara/detail/pair_contact.hpp>
+#include <kelvara/detail/pair_test.hpp>
 #include <kelvara/detail/registry.hpp>
 #include <kelvara/fluidconstraint.hpp>
-#include <kelvara/id.hpp>
 
 namespace kelvara {
 
@@ -34,9 +36,9 @@ void fireReactions(const World& w, Verlet& a, Verlet& b)
     for (std::size_t k = 0; k < n; ++k) {
         const FLReaction& rule = *list[k];
         if (rule.v1id == a.flid && rule.v2id == b.flid) {
-            FLReaction::react(a, b, rule);
+            detail::react(a, b, rule);
         } else if (rule.v1id == b.flid && rule.v2id == a.flid) {
-            FLReaction::react(b, a, rule);
+            detail::react(b, a, rule);
         } else {
             continue;
         }
@@ -59,9 +61,9 @@ const Ref<Verlet>* registeredRef(const World& w, const Verlet& v)
 namespace detail {
 
 // After the cheap rejections (collideVerlets): the ID rules, then the distance, the fluid
-// property and the reactions, then either fluid links or the solid response. The distance,
-// the fluid flags and the property are taken before the reactions run; the particles' own
-// values are read after them, as the reactions left them.
+// property and the reactions, then either a fluid link or the solid contact. The distance, the
+// radius sum, the fluid flags and the property are taken before the reactions run; the
+// particles' own values are read after them, as the reactions left them.
 int collideVerletsNear(World& w, Verlet& a, Verlet& b, float dx, float dy, const Ref<Verlet>* aRef,
                        const Ref<Verlet>* bRef)
 {
@@ -72,12 +74,12 @@ int collideVerletsNear(World& w, Verlet& a, Verlet& b, float dx, float dy, const
     if (!idVerletsCollide(w, a.ID, b.ID)) {
         return 0;
     }
-    const float dist = static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+    const float dist = pairDistance(dx, dy);
     const float radiusSum = a.Siz + b.Siz;
     // a segment's end particle never bonds as fluid, and neither does its partner
     const bool segmentEnd = a.ppolyseg != 0 || b.ppolyseg != 0;
-    const int fluidA = segmentEnd ? 0 : a.fluid;
-    const int fluidB = segmentEnd ? 0 : b.fluid;
+    const bool fluidA = !segmentEnd && a.fluid != 0;
+    const bool fluidB = !segmentEnd && b.fluid != 0;
     // both lists are usually empty: skipping them then changes no result
     const FLProperty* prop = w.flproperties.empty() ? nullptr : findProperty(w, a.flid, b.flid);
     if (!w.flreactions.empty()) {
@@ -88,39 +90,23 @@ int collideVerletsNear(World& w, Verlet& a, Verlet& b, float dx, float dy, const
     }
 
     // A fluid particle meets others only through links, made when within bonding distance.
-    if ((fluidA != 0 || fluidB != 0) && dist > 0.0f) {
+    if ((fluidA || fluidB) && dist > 0.0f) {
+        const std::optional<FluidBond> bond = fluidBond(a, b, fluidA, fluidB, dist, prop);
+        if (!bond) {
+            return 0;
+        }
         if (!aRef) {
             aRef = registeredRef(w, a);
         }
         if (!bRef) {
             bRef = registeredRef(w, b);
         }
-        if (aRef == nullptr || bRef == nullptr) {
-            return 0;  // a particle outside the registry cannot be linked
-        }
-        if (fluidA != 0 && fluidB != 0) {
-            if (prop != nullptr) {
-                if (dist <= prop->frad) {
-                    flconstraint::Create(*aRef, *bRef, prop->flen, prop->fflex, prop->fflexi, 1);
-                }
-            } else if (dist <= a.flrad + b.flrad) {
-                flconstraint::Create(*aRef, *bRef, a.fllen + b.fllen, (a.flflex + b.flflex) / 2.0f,
-                                     (a.flflexi + b.flflexi) / 2.0f, 1);
-            }
-        } else if (fluidA != 0) {
-            if (dist <= b.Siz + a.flrad) {
-                flconstraint::Create(*aRef, *bRef, b.Siz + a.fllen, a.flflex, a.flflexi, 2);
-            }
-        } else if (dist <= a.Siz + b.flrad) {
-            flconstraint::Create(*aRef, *bRef, a.Siz + b.fllen, b.flflex, b.flflexi, 3);
+        if (aRef != nullptr && bRef != nullptr) {  // a particle outside the registry cannot be linked
+            flconstraint::Create(*aRef, *bRef, bond->length, bond->stiffness, bond->stiffnessCompressed, bond->kind);
         }
         return 0;
     }
-
-    // two solid discs that overlap (strictly on both sides)
-    if (dist > 0.0f && dist < radiusSum) {
-        detail::solidResponse(w.collisionstiffness, a, b, dx, dy, dist, radiusSum);
-    }
+    solidContact(w.collisionstiffness, a, b, dx, dy, dist, radiusSum);
     return 0;
 }
 
@@ -130,7 +116,5 @@ int CollideVerlets(const Ref<Verlet>& a, const Ref<Verlet>& b)
 {
     return detail::collideVerlets(world(), *a, *b, &a, &b);
 }
-
-int CollideVerlets(Verlet& a, Verlet& b) { return detail::collideVerlets(world(), a, b); }
 
 }  // namespace kelvara

@@ -2,8 +2,10 @@
 // pairs, or through the grid), then the displacements the contacts collected.
 #include <kelvara/verlets.hpp>
 
+#include <kelvara/detail/bounds.hpp>
+#include <kelvara/detail/engine_state.hpp>
 #include <kelvara/detail/integrate.hpp>
-#include <kelvara/grid.hpp>
+#include <kelvara/detail/pair_test.hpp>
 
 namespace kelvara {
 
@@ -23,36 +25,36 @@ void integrateAll(World& w)
 }
 
 // All-pairs pass: each simulated particle, in slot order, is pushed inside the bounds, marked
-// as having had its turn, and tested against every slot; CollideVerlets skips partners that
+// as having had its turn, and tested against every particle; the pair test skips partners that
 // have had their turn, so each pair is tested once, the lower slot first.
 //
-// A reaction can remove particles while this runs. The bound stays the count at the start and
-// removal leaves the moved last particle's reference in its vacated slot, so a removed
-// particle, or the moved one met again in its old slot (`done` already 1), gets no turn; a
-// particle removed during its own turn stops testing. Removed particles stay alive through
-// `releasedverlets` until the step is over.
+// A reaction can remove particles while this runs, and a removal moves the last particle into
+// the freed slot. The pass therefore walks the particles as they were when it began: each has
+// one turn and meets every other once, whatever the removals; a removed particle gets no turn
+// and meets nobody, and a particle removed during its own turn stops testing. Removed particles
+// stay alive until the step is over.
 void collideAllPairs(World& w)
 {
-    const float left = static_cast<float>(w.boundleft);
-    const float top = static_cast<float>(w.boundtop);
-    const float right = static_cast<float>(w.boundright);
-    const float bottom = static_cast<float>(w.boundbottom);
-    const int count = w.verletcount;
-    // no particle is created during the pass, so the array does not move
-    const Ref<Verlet>* slots = w.verlets.data();
-    for (int i = 0; i < count; ++i) {
-        Verlet& p = *slots[i];
+    const detail::Bounds bounds(w);
+    std::vector<Verlet*>& turns = detail::engine(w).pairTurns;
+    turns.clear();
+    for (int i = 0; i < w.verletcount; ++i) {
+        turns.push_back(w.verlets[static_cast<std::size_t>(i)].get());
+    }
+    const std::size_t count = turns.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Verlet& p = *turns[i];
         if (p.active != 1 || p.deleted != 0 || p.done != 0) {
             continue;
         }
-        detail::keepInBounds(p, left, top, right, bottom);
+        bounds.keep(p);
         p.done = 1;
         p.Collided = 0;
         if (p.ghost != 0) {
             continue;
         }
-        for (int j = 0; j < count; ++j) {
-            detail::collideVerlets(w, p, *slots[j]);
+        for (std::size_t j = 0; j < count; ++j) {
+            detail::collideVerlets(w, p, *turns[j]);
             if (p.deleted != 0) {
                 break;
             }
@@ -72,9 +74,12 @@ int Verlet::updt()
 int Verlet::Update()
 {
     World& w = world();
+    // particles removed before this step (by the host, or in a step whose later stages the host
+    // ran by hand) are held by no pass any more
+    detail::releaseRemoved(w);
     if (w.gridactive != 0) {
-        // integration, then Grid::Update: neighbouring cells only; no bounds check and no
-        // Collided reset here; then the displacements
+        // integration folded into the grid's pass (Grid::Update): neighbouring cells only; no
+        // bounds check and no Collided reset here; then the displacements
         detail::particlePassWithGrid(w);
     } else {
         integrateAll(w);
@@ -86,9 +91,7 @@ int Verlet::Update()
 
 int Verlet::checkverletbounds()
 {
-    const World& w = world();
-    detail::keepInBounds(*this, static_cast<float>(w.boundleft), static_cast<float>(w.boundtop),
-                         static_cast<float>(w.boundright), static_cast<float>(w.boundbottom));
+    detail::Bounds(world()).keep(*this);
     return 0;
 }
 

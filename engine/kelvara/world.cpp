@@ -2,6 +2,7 @@
 #include <kelvara/world.hpp>
 
 #include <kelvara/ccollisions.hpp>
+#include <kelvara/detail/engine_state.hpp>
 #include <kelvara/collisionareas.hpp>
 #include <kelvara/constraints.hpp>
 #include <kelvara/fluidconstraint.hpp>
@@ -24,11 +25,16 @@ World::World()
       ccollisions(100),
       vcollisions(10),
       flconstraints(10),
-      grids(100)
+      grids(100),
+      engine_(std::make_unique<detail::EngineState>())
 {
 }
 
 World::~World() = default;
+
+detail::EngineState& detail::engine(World& w) { return *w.engine_; }
+
+const detail::EngineState& detail::engine(const World& w) { return *w.engine_; }
 
 namespace {
 World* gCurrentWorld = nullptr;

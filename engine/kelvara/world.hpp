@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,19 +28,17 @@ struct FLReaction;
 struct flconstraint;
 struct PhysicsImage;
 
-/// Everything the engine keeps between calls. A new World holds every registry at its
-/// initial length and every setting at its initial value.
+struct World;
+
 namespace detail {
-/// How the solver cut a world's constraints into streams that share no particle, kept from
-/// run to run and checked by every run that uses it (constraints.cpp).
-struct SolverLayout {
-    static constexpr int kStreams = 8;
-    std::array<int, kStreams + 1> cuts{};  ///< stream k is [cuts[k], cuts[k + 1]) of the slots
-    int restsAtCut = -1;                   ///< what the streams' common length left over; -1: no cuts kept
-    int pause = 0;                         ///< runs left before laying out is tried again after it failed
-};
+struct EngineState;
+/// The world's own state for its step (detail/engine_state.hpp).
+EngineState& engine(World& w);
+const EngineState& engine(const World& w);
 }  // namespace detail
 
+/// Everything the engine keeps between calls. A new World holds every registry at its
+/// initial length and every setting at its initial value.
 struct World {
     World();
     ~World();
@@ -107,15 +104,11 @@ struct World {
     int gridrows = 0;
     int gridactive = 0;
 
-    // ==== Internals ====
-    /// The cells of `grids`, laid out side by side in one block by Grid::Activate (the slots of
-    /// `grids` share ownership of that block), so the per-step pass walks them in memory order.
-    Grid* gridcells = nullptr;
-    /// Particles removed since the last step began. A reaction can remove a particle while a
-    /// pass still holds it by plain reference; this keeps it alive until the step is over.
-    std::vector<Ref<Verlet>> releasedverlets;
-    /// The solver's streams of the last run, for the next.
-    detail::SolverLayout solverlayout;
+private:
+    friend detail::EngineState& detail::engine(World& w);
+    friend const detail::EngineState& detail::engine(const World& w);
+    /// What the step keeps for itself: caches, scratch and heuristics, never read by a host.
+    std::unique_ptr<detail::EngineState> engine_;
 };
 
 /// The current world. A default world exists from program start.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <kelvara/detail/portable.hpp>
+
 namespace kelvara::detail {
 
 /// Grows `slots` by `growBy` empty slots when no more than `maxFree` slots are left free
@@ -29,7 +31,7 @@ inline void prefetchAhead(const Slot* slots, int i, int count, int lines = 1)
     if (i + kAhead < count) {
         const auto* record = reinterpret_cast<const char*>(slots[i + kAhead].get());
         for (int line = 0; line < lines; ++line) {
-            __builtin_prefetch(record + 64 * line);
+            prefetch(record + 64 * line);
         }
     }
 }

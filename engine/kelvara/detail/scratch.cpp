@@ -29,10 +29,4 @@ std::byte* ScratchBlock::fit(std::size_t bytes)
     return data_;
 }
 
-ScratchBlock& stageScratch()
-{
-    thread_local ScratchBlock block;
-    return block;
-}
-
 }  // namespace kelvara::detail

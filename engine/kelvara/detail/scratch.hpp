@@ -1,4 +1,4 @@
-// scratch.hpp: one block of scratch memory that the stages of a world step take in turn.
+// scratch.hpp: one block of scratch memory that the stages of a world's step take in turn.
 // Internal to the engine.
 //
 // The particle pass lays its grid copy out in the block and the solver its flat constraints.
@@ -35,7 +35,7 @@ public:
         });
     }
 
-    /// Bytes the block holds now (for tests).
+    /// Bytes the block holds now.
     std::size_t capacity() const { return capacity_; }
 
 private:
@@ -56,8 +56,5 @@ private:
     std::byte* data_ = nullptr;
     std::size_t capacity_ = 0;
 };
-
-/// This thread's block.
-ScratchBlock& stageScratch();
 
 }  // namespace kelvara::detail

@@ -1,59 +1,115 @@
-// gridpairs.hpp: the grid's pair enumeration, shared by the collision pass (which hands each
-// pair to CollideVerlets) and by tests (which record the pairs). A template, so the per-step
-// pass makes direct calls only.
+// grid_pairs.hpp: the grid's pair enumeration: the order in which cells meet, and the walk of
+// one cell pair, shared by the plain pass on the cells' arrays (which hands each pair to the
+// pair test, or to a test that records it) and by the grid's walk on its copy. Templates, so
+// the per-step pass makes direct calls only.
 #pragma once
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 
+#include <kelvara/detail/engine_state.hpp>
+#include <kelvara/detail/grid_cells.hpp>
 #include <kelvara/grid.hpp>
 #include <kelvara/verlets.hpp>
 
 namespace kelvara::detail {
 
-// Particles of cell a against those of cell b; `pair(p, q)` for each pair offered, p from a.
-//
-// Within one cell every particle is marked done when its turn as p comes and is then paired
-// only with particles not yet marked, so each pair inside the cell is offered once, the one
-// placed first as p. Across cells the visiting order of forEachGridPair guarantees that b's
-// particles are unmarked; CollideVerlets itself skips a marked (or ghost) second particle.
-//
-// Our own mend, so that the grid is purely a broad phase offering the same pairs as the
-// all-pairs loop of the particle pass (which makes only active, non-ghost particles first):
-//   - a ghost p is skipped (ghosts are left out of collisions; its mark is still set);
-//   - a pair of which neither particle is active (active == 1) is skipped, so two fixed
-//     particles (say the end particles of two segments) never react with each other;
-//   - a removed particle (a reaction may remove one during the pass) is skipped.
-// Pairs of an active and a fixed particle are offered as the cells order them.
+/// Where a cell pair's walk resumes: first particle i, begun with `pActive`, at partner j. The
+/// default starts at the cell pair's first particle.
+struct WalkFrom {
+    int i = -1;
+    int j = -1;
+    bool pActive = false;
+};
+
+/// The pairs of cell a's particles (first) with cell b's (second), in the grid's order.
+/// `cells` is a view of the cells' particles, numbered from cells.begin(c) to cells.end(c):
+/// the cells' own VIG arrays (RecordCells) or the walk's copy in cell order. It marks a
+/// particle's turn (mark), tells whether a particle sits its turn out (skipsTurn: ghost or
+/// removed) and whether it is active (== 1), and offers the partners from j on (offer).
+///
+/// Within one cell every particle is marked when its turn comes and is then paired only with
+/// the particles after it, which have not had theirs, so each pair inside the cell is offered
+/// once, the one placed first as the first particle. Across cells the visiting order of
+/// forEachCellTurn guarantees that b's particles have not had their turn.
+///
+/// Our own mend, so that the grid is purely a broad phase offering the same pairs as the
+/// all-pairs loop of the particle pass (which makes only active, non-ghost particles first):
+///   - a ghost first particle is skipped (ghosts are left out of collisions; its mark is set);
+///   - a pair of which neither particle is active (active == 1) is skipped, so two fixed
+///     particles (say the end particles of two segments) never react with each other;
+///   - a removed particle (a reaction may remove one during the pass) is skipped.
+/// Pairs of an active and a fixed particle are offered as the cells order them.
+template <class Cells>
+void walkCellPair(Cells& cells, int a, int b, WalkFrom from = {})
+{
+    const int endA = cells.end(a);
+    const int beginB = cells.begin(b);
+    const int endB = cells.end(b);
+    if (cells.begin(a) == endA || beginB == endB) {
+        return;
+    }
+    const bool sameCell = a == b;
+    const bool resumes = from.i >= 0;
+    for (int i = resumes ? from.i : cells.begin(a); i < endA; ++i) {
+        int j = sameCell ? i + 1 : beginB;
+        bool pActive = from.pActive;
+        if (resumes && i == from.i) {
+            j = from.j;
+        } else {
+            if (sameCell) {
+                cells.mark(a, i);
+            }
+            if (cells.skipsTurn(a, i)) {
+                continue;
+            }
+            pActive = cells.active(a, i);  // read once at the start of the turn, even if a reaction changes it
+        }
+        cells.offer(a, i, b, j, endB, pActive);
+    }
+}
+
+/// Two cells' own VIG arrays as walkCellPair walks them: cell 0 is `first`, cell 1 `second`
+/// (the same cell for a cell with itself). Each pair goes to `pair(p, q)` unless q is p itself,
+/// has had its turn in p's cell, is removed, or neither is active; `pair` (the pair test) skips
+/// a q that has had its turn in an earlier cell.
+template <class PairFn>
+class RecordCells {
+public:
+    RecordCells(Grid& first, Grid& second, PairFn& pair) : cells_{&first, &second}, pair_(pair) {}
+
+    static int begin(int) { return 0; }
+    int end(int c) const { return cells_[c]->VIGcount; }
+    void mark(int c, int i) { at(c, i).done = 1; }
+    bool skipsTurn(int c, int i) const { return at(c, i).ghost != 0 || at(c, i).deleted != 0; }
+    bool active(int c, int i) const { return at(c, i).active == 1; }
+
+    void offer(int a, int i, int b, int j, int end, bool pActive)
+    {
+        Verlet& p = at(a, i);
+        for (; j < end; ++j) {
+            Verlet& q = at(b, j);
+            if (&p == &q || (a == b && q.done != 0) || (!pActive && q.active != 1) || q.deleted != 0) {
+                continue;
+            }
+            pair_(p, q);
+        }
+    }
+
+private:
+    Verlet& at(int c, int i) const { return *cells_[c]->VIG[static_cast<std::size_t>(i)]; }
+
+    Grid* cells_[2];
+    PairFn& pair_;
+};
+
+/// The pairs of cell a (first) with cell b (second) as the grid's plain pass offers them.
 template <class PairFn>
 inline void collideCells(Grid& a, Grid& b, PairFn&& pair)
 {
-    const int countA = a.VIGcount;
-    const int countB = b.VIGcount;
-    if (countA == 0 || countB == 0) {
-        return;
-    }
-    const bool sameCell = &a == &b;
-    for (int i = 0; i < countA; ++i) {
-        Verlet& p = *a.VIG[static_cast<std::size_t>(i)];
-        if (sameCell) {
-            p.done = 1;
-        }
-        if (p.ghost != 0 || p.deleted != 0) {
-            continue;
-        }
-        const bool pActive = p.active == 1;
-        for (int j = 0; j < countB; ++j) {
-            Verlet& q = *b.VIG[static_cast<std::size_t>(j)];
-            if (&p == &q || (sameCell && q.done != 0)) {
-                continue;
-            }
-            if ((!pActive && q.active != 1) || q.deleted != 0) {
-                continue;
-            }
-            pair(p, q);
-        }
-    }
+    RecordCells<std::remove_reference_t<PairFn>> cells(a, b, pair);
+    walkCellPair(cells, 0, &a == &b ? 0 : 1);
 }
 
 // Every cell with its right (R), lower (D) and lower-right (DR) neighbours, rows from the top,
@@ -79,9 +135,6 @@ inline CellTurn cellTurn(int g, int columns, bool hasRight, bool hasDown)
                     {true, hasRight, hasDown, hasRight && hasDown, hasRight && hasDown}};
 }
 
-/// Bits of occupied cells: bit b of occupied(c, n) is set when cell c + b holds particles,
-/// for b < n (n <= 64); higher bits are clear.
-using CellBits = unsigned long long;
 
 /// occupied(c, n) from a per-cell test: `isEmpty(c)` tells whether cell c holds no particle.
 template <class IsEmpty>
@@ -162,7 +215,7 @@ inline void forEachCellPair(int columns, int rows, IsEmpty&& isEmpty, CellPairFn
 template <class PairFn>
 inline void forEachGridPair(World& w, PairFn&& pair)
 {
-    Grid* const cells = w.gridcells;
+    Grid* const cells = cellArray(w);
     forEachCellPair(
         w.gridcolumns, w.gridrows, [cells](int c) { return cells[c].VIGcount == 0; },
         [cells, &pair](int a, int b) { collideCells(cells[a], cells[b], pair); });

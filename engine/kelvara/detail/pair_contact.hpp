@@ -1,9 +1,10 @@
-// contact.hpp: the solid response of two touching particles, shared by the pair test on the
-// records and the grid's walk, which answers most contacts on its own copy of the particles.
-// Internal to the engine.
+// pair_contact.hpp: the contact of two solid particles: their distance, the overlap test and
+// the response with friction. The pair test on the records and the grid's walk, which answers
+// most contacts on its own copy of the particles, both call solidContact. Internal to the engine.
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include <kelvara/detail/massshares.hpp>
@@ -86,6 +87,24 @@ inline void solidResponse(double stiffness, Particle& a, Particle& b, float dx, 
         b.OX = static_cast<float>(qx - (vbx + j * nx));
         b.OY = static_cast<float>(qy - (vby + j * ny));
     }
+}
+
+/// The distance between two particle centres dx, dy apart, taken in double and rounded to float.
+inline float pairDistance(float dx, float dy)
+{
+    return static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+}
+
+/// Two solid discs touch when their distance is strictly between 0 and the sum of their radii;
+/// then solidResponse answers the contact. dx, dy are a - b. Returns whether they touch.
+template <class Particle>
+inline bool solidContact(double stiffness, Particle& a, Particle& b, float dx, float dy, float dist, float radiusSum)
+{
+    if (dist > 0.0f && dist < radiusSum) {
+        solidResponse(stiffness, a, b, dx, dy, dist, radiusSum);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace kelvara::detail

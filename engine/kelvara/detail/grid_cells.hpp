@@ -1,4 +1,4 @@
-// gridcells.hpp: what the grid's own passes share: the cell a position falls in and the
+// grid_cells.hpp: what the grid's own passes share: the cell a position falls in and the
 // growth rule of a cell's particle array.
 #pragma once
 
@@ -9,6 +9,10 @@
 #include <kelvara/verlets.hpp>
 
 namespace kelvara::detail {
+
+/// Bits of occupied cells: bit b of occupied(c, n) is set when cell c + b holds particles,
+/// for b < n (n <= 64); higher bits are clear.
+using CellBits = unsigned long long;
 
 /// Cells laid out by the last Activate. Reversed bounds give no column or no row (the counts
 /// are then 0 or negative), which lays no cell at all.
@@ -71,9 +75,5 @@ inline void appendToCell(Grid& cell, Verlet* v)
         cell.VIG.resize(cell.VIG.size() + kCellGrowBy);
     }
 }
-
-/// How many partners the grid's walk tests at once: 8 where the processor has AVX2, else 4
-/// (1 without SSE2; tests may also set 1). All give the same results; tests set it to cover each.
-int& gridScanWidth();
 
 }  // namespace kelvara::detail

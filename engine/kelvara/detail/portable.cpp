@@ -1,0 +1,16 @@
+// portable.cpp: what the processor running the program can do.
+#include <kelvara/detail/portable.hpp>
+
+namespace kelvara::detail {
+
+bool cpuHasAvx2()
+{
+#if defined(KELVARA_X86_LANES)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+}  // namespace kelvara::detail

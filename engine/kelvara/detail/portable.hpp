@@ -1,0 +1,39 @@
+// portable.hpp: the compiler's and the processor's extras the fast paths use, behind small
+// helpers that compile to nothing special where a compiler or processor lacks them.
+// Internal to the engine.
+#pragma once
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KELVARA_X86_LANES 1  // the SSE2 and AVX2 lane types are built (see lanes.hpp)
+/// Compiles one function for processors with AVX2; only called after cpuHasAvx2().
+#define KV_TARGET_AVX2 __attribute__((target("avx2")))
+/// Inlines everything a function calls into it, so that lane operations built for a wider
+/// instruction set than the default meet in one body compiled for that set.
+#define KV_FLATTEN __attribute__((flatten))
+#else
+#define KV_TARGET_AVX2
+#define KV_FLATTEN
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define KV_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define KV_ALWAYS_INLINE inline
+#endif
+
+namespace kelvara::detail {
+
+/// Asks for the cache line holding `address`, which a pass will read soon. Only a hint.
+inline void prefetch(const void* address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+/// Whether the processor running the program has AVX2 (asked once).
+bool cpuHasAvx2();
+
+}  // namespace kelvara::detail

@@ -1,0 +1,183 @@
+// solver_layout.cpp: the layout a world keeps from run to run.
+//
+// A world's constraints mostly stay where they are from one step to the next, and new ones join
+// at the end. So a plain run keeps the cuts of an earlier run and writes each constraint
+// straight to its place in the rows, or in the rests past them, while it reads the records,
+// checking on the way that no particle is used on both sides of a cut. Nothing is written in
+// slot order first, nor copied into rows after. The cuts are made again when that check fails
+// (a removal moved a constraint) or when the rests have grown by a thirty-second of the
+// constraints since the cuts were made (new constraints all join the last stream).
+#include <kelvara/detail/solver_layout.hpp>
+
+#include <algorithm>
+#include <utility>
+
+#include <kelvara/constraints.hpp>
+#include <kelvara/detail/scratch.hpp>
+#include <kelvara/verlets.hpp>
+
+namespace kelvara::detail {
+
+namespace {
+
+enum class LaidOut {
+    Done,      // ready for the passes
+    Recut,     // the cuts part some particle's uses, or are stale: make them again and retry
+    NotPlain,  // some constraint is off the plain path, or a particle is not in the registry
+};
+
+// Runs that read in slot order after laying out failed: a world whose constraints cannot be cut
+// (one body's constraints spread over the registry) or are not plain does not pay for a failed
+// try every run.
+constexpr int kLaidOutPause = 64;
+
+// Constraints of each stream read in turn into the rows: 64 of each fill 10 KB of rows.
+constexpr int kRowBlock = 64;
+
+// Each particle's first and last use, for cutStreams; false as readConstraint is.
+bool findUses(const World& w, SolverRun& run)
+{
+    const int count = w.constraintcount;
+    std::fill_n(run.firstUse.begin(), w.verletcount, -1);
+    const Ref<Constraint>* slots = w.constraints.data();
+    for (int i = 0; i < count; ++i) {
+        prefetchConstraint(slots, i, count);
+        const Constraint& c = *slots[i];
+        for (const Verlet* v : {c.v1.get(), c.v2.get()}) {
+            if (!inItsSlot(w, *v)) {
+                return false;
+            }
+            const auto slot = static_cast<std::size_t>(v->index);
+            int& first = run.firstUse[slot];
+            if (first < 0) {
+                first = i;
+            }
+            run.lastUse[slot] = i;
+        }
+    }
+    return true;
+}
+
+// The rests' length under `cuts`: what the rows leave over.
+int restsLength(const Cuts& cuts) { return cuts[kStreams] - kStreams * shortestStream(cuts); }
+
+// Reads constraints of the run into the rows and rests by the kept cuts.
+class LayoutReader {
+public:
+    LayoutReader(World& w, SolverRun& run) : w_(w), run_(run), slots_(w.constraints.data()) {}
+
+    // Constraint i of `stream` into `into`.
+    LaidOut take(int stream, int i, FlatConstraint& into)
+    {
+        prefetchConstraint(slots_, i, w_.constraintcount);
+        ReadConstraint read;
+        if (!readConstraint(w_, *slots_[i], read, run_) || !run_.plain) {
+            return LaidOut::NotPlain;
+        }
+        for (const auto& [slot, v] : {std::pair{read.flat.i1, read.v1}, std::pair{read.flat.i2, read.v2}}) {
+            std::int8_t& in = run_.streamOf[static_cast<std::size_t>(slot)];
+            if (in < 0) {
+                in = static_cast<std::int8_t>(stream);
+                run_.positions[static_cast<std::size_t>(slot)] = Position{v->X, v->Y};
+            } else if (in != stream) {
+                return LaidOut::Recut;
+            }
+        }
+        into = read.flat;
+        return LaidOut::Done;
+    }
+
+    // The rows a block at a time, every stream's part of it in turn: each row takes one
+    // constraint of every stream, and the block's rows stay in the cache until all have been
+    // written. (Stream by stream, a large world's rows would leave the cache between the writes
+    // of each line.) Which particle was first met in which stream does not depend on this
+    // order, so neither does the check.
+    LaidOut readRows(const Cuts& cuts, int shortest)
+    {
+        for (int blockBegin = 0; blockBegin < shortest; blockBegin += kRowBlock) {
+            const int blockEnd = std::min(blockBegin + kRowBlock, shortest);
+            for (int stream = 0; stream < kStreams; ++stream) {
+                const int begin = cuts[static_cast<std::size_t>(stream)];
+                for (int i = blockBegin; i < blockEnd; ++i) {
+                    FlatConstraint it;
+                    if (const LaidOut result = take(stream, begin + i, it); result != LaidOut::Done) {
+                        return result;
+                    }
+                    putInRow(run_.rows[static_cast<std::size_t>(i)], stream, it);
+                }
+            }
+        }
+        return LaidOut::Done;
+    }
+
+    LaidOut readRests(const Cuts& cuts, int shortest)
+    {
+        for (int stream = 0; stream < kStreams; ++stream) {
+            const int begin = cuts[static_cast<std::size_t>(stream)];
+            const int end = cuts[static_cast<std::size_t>(stream) + 1];
+            for (int i = begin + shortest; i < end; ++i) {
+                if (const LaidOut result = take(stream, i, run_.tail.emplace_back()); result != LaidOut::Done) {
+                    return result;
+                }
+            }
+        }
+        return LaidOut::Done;
+    }
+
+private:
+    World& w_;
+    SolverRun& run_;
+    const Ref<Constraint>* slots_;
+};
+
+// Reads the run into the rows and rests by the world's kept cuts, extended to the present count.
+LaidOut readByKeptCuts(World& w, SolverRun& run, SolverLayout& layout)
+{
+    run.mayBreak = false;
+    run.plain = true;
+    const int count = w.constraintcount;
+    Cuts& cuts = layout.cuts;
+    if (layout.restsAtCut < 0 || cuts[kStreams - 1] >= count) {
+        return LaidOut::Recut;
+    }
+    cuts[kStreams] = count;
+    if (restsLength(cuts) > layout.restsAtCut + count / 32) {
+        return LaidOut::Recut;
+    }
+    const int shortest = shortestStream(cuts);
+    run.rows = run.rowRoom.first(static_cast<std::size_t>(shortest));
+    run.tail.clear();
+    std::fill_n(run.streamOf.begin(), w.verletcount, std::int8_t{-1});
+    LayoutReader reader(w, run);
+    const LaidOut rows = reader.readRows(cuts, shortest);
+    return rows == LaidOut::Done ? reader.readRests(cuts, shortest) : rows;
+}
+
+}  // namespace
+
+bool layOut(World& w, SolverRun& run, SolverLayout& layout, ScratchBlock& scratch)
+{
+    if (layout.pause > 0) {
+        --layout.pause;
+        return false;
+    }
+    layRun(w, run, scratch, /*slotOrder=*/false);
+    LaidOut result = readByKeptCuts(w, run, layout);
+    if (result == LaidOut::Recut) {
+        layout.restsAtCut = -1;
+        if (findUses(w, run) && cutStreams(w, run, layout.cuts) == kStreams) {
+            layout.restsAtCut = restsLength(layout.cuts);
+            result = readByKeptCuts(w, run, layout);
+        }
+    }
+    if (result != LaidOut::Done) {
+        layout.restsAtCut = -1;
+        layout.pause = kLaidOutPause;
+        return false;
+    }
+    run.cuts = layout.cuts;
+    run.streams = kStreams;
+    return true;
+}
+
+}  // namespace kelvara::detail
