@@ -143,19 +143,19 @@ Snapshot snapshot(SceneWorld& s)
 
 class GridUpdate : public KelvaraTest, public ::testing::WithParamInterface<SceneCase> {};
 
-// The fast paths a walk can take: each lane width of the scans, with the crowded scene's paths
+// The fast paths a walk can take: each lane type of the scans, with the crowded scene's paths
 // (contacts on the copy, the cells' edges and the solid lane test) off and on.
 struct WalkPath {
-    int width;
+    detail::lanes::LaneSet lanes;
     int crowded;
 };
 
 std::vector<WalkPath> walkPaths()
 {
     std::vector<WalkPath> paths;
-    for (const int width : detail::testing::laneWidths()) {
+    for (const detail::lanes::LaneSet lanes : detail::testing::laneSets()) {
         for (const int crowded : {0, 1}) {
-            paths.push_back({width, crowded});
+            paths.push_back({lanes, crowded});
         }
     }
     return paths;
@@ -163,13 +163,14 @@ std::vector<WalkPath> walkPaths()
 
 void force(World& w, const WalkPath& path)
 {
-    detail::testing::forceScanWidth(w, path.width);
+    detail::testing::forceScanLanes(w, path.lanes);
     detail::testing::forceCrowded(w, path.crowded);
 }
 
 std::string describe(const WalkPath& path)
 {
-    return "scan width " + std::to_string(path.width) + (path.crowded != 0 ? ", crowded paths" : ", sparse paths");
+    return std::string("scans on ") + detail::testing::nameOf(path.lanes) +
+           (path.crowded != 0 ? " lanes, crowded paths" : " lanes, sparse paths");
 }
 
 void expectSameAsPlainPass(const SceneCase& c, const WalkPath& path);

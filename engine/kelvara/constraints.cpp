@@ -124,7 +124,7 @@ int UpdateConstraints()
         }
         return 0;
     }
-    const detail::RowKernel kernel = detail::rowKernel(engine.forced.solverWidth);
+    const detail::RowKernel kernel = detail::rowKernel(engine.forced.solverLanes);
     for (int p = 1; p <= passes; ++p) {
         detail::solveFlatPass(run, kernel, detail::passFactor(p, passes));
     }

@@ -152,7 +152,7 @@ int Grid::Update()
     World& w = world();
     detail::EngineState& engine = detail::engine(w);
     detail::placeParticles(w, engine.grid, engine.scratch, {.edges = edgesPayOff(engine, w.verletcount)});
-    detail::walkPairs(w, engine.grid, engine.forced.scanWidth);
+    detail::walkPairs(w, engine.grid, engine.forced.scanLanes);
     return 0;
 }
 
@@ -171,7 +171,7 @@ void particlePassWithGrid(World& w)
     placeParticles(w, copy, engine.scratch,
                    {.onCopy = onCopy, .edges = edgesPayOff(engine, w.verletcount), .integrate = &integrate});
     w.maxsize = integrate.maxsize();
-    walkPairs(w, copy, engine.forced.scanWidth);
+    walkPairs(w, copy, engine.forced.scanLanes);
     // The displacements, with the copy's contacts handed to the records on the way. Nothing in a
     // walk with contacts on the copy adds or removes a particle, so the slots are those the copy
     // was laid out from.

@@ -15,8 +15,8 @@ namespace kelvara::detail {
 
 /// The fast paths a test forces (detail/testing.hpp); the defaults let the engine choose.
 struct ForcedPaths {
-    int scanWidth = 0;             ///< lanes of the grid walk's scans: 1, 4 or 8; 0 the widest there is
-    int solverWidth = 0;           ///< lanes of the solver's row kernel, likewise
+    lanes::LaneSet scanLanes = lanes::LaneSet::Best;    ///< the lane type of the grid walk's scans
+    lanes::LaneSet solverLanes = lanes::LaneSet::Best;  ///< the lane type of the solver's row kernel
     bool solverSlotOrder = false;  ///< the solver reads every run in slot order, never by a kept layout
     int crowded = -1;              ///< the grid pass's crowded-scene paths: 1 always, 0 never, -1 by the last walk
 };

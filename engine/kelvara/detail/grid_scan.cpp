@@ -118,14 +118,20 @@ int scanNextWith(const ScanInputs& in, int i, int from, int to)
     return to;
 }
 
-template <class L, bool kSolid>
-constexpr ScanKernel kernelOf()
+#if defined(KELVARA_X86_LANES)
+// Built for their instruction set and flattened, so that the lane operations inline into them.
+template <bool kSolid>
+KV_TARGET_AVX KV_FLATTEN void scanTurnAvx(const ScanInputs& in, const TurnRanges& t, const HitSink& hits)
 {
-    return ScanKernel{scanTurnWith<L, kSolid>, scanNextWith<L, kSolid>};
+    scanTurnWith<lanes::Avx, kSolid>(in, t, hits);
 }
 
-#if defined(KELVARA_X86_LANES)
-// Built for AVX2 and flattened, so that the lane operations inline into them.
+template <bool kSolid>
+KV_TARGET_AVX KV_FLATTEN int scanNextAvx(const ScanInputs& in, int i, int from, int to)
+{
+    return scanNextWith<lanes::Avx, kSolid>(in, i, from, to);
+}
+
 template <bool kSolid>
 KV_TARGET_AVX2 KV_FLATTEN void scanTurnAvx2(const ScanInputs& in, const TurnRanges& t, const HitSink& hits)
 {
@@ -139,22 +145,35 @@ KV_TARGET_AVX2 KV_FLATTEN int scanNextAvx2(const ScanInputs& in, int i, int from
 }
 #endif
 
-}  // namespace
-
-ScanKernel scanKernel(int width, bool solid)
+template <bool kSolid>
+ScanKernel scanKernelOf(lanes::LaneSet set)
 {
+    using lanes::LaneSet;
 #if defined(KELVARA_X86_LANES)
-    if ((width == 8 || width == 0) && cpuHasAvx2()) {
-        return solid ? ScanKernel{scanTurnAvx2<true>, scanNextAvx2<true>}
-                     : ScanKernel{scanTurnAvx2<false>, scanNextAvx2<false>};
+    if (set == LaneSet::Best) {
+        set = cpuHasAvx2() ? LaneSet::Avx2 : LaneSet::Sse2;
     }
-    if (width != 1) {
-        return solid ? kernelOf<lanes::Sse2, true>() : kernelOf<lanes::Sse2, false>();
+    switch (set) {
+    case LaneSet::Avx2:
+        return {scanTurnAvx2<kSolid>, scanNextAvx2<kSolid>};
+    case LaneSet::Avx:
+        return {scanTurnAvx<kSolid>, scanNextAvx<kSolid>};
+    case LaneSet::Sse2:
+        return {scanTurnWith<lanes::Sse2, kSolid>, scanNextWith<lanes::Sse2, kSolid>};
+    default:
+        break;
     }
 #else
-    (void)width;
+    (void)set;
 #endif
-    return solid ? kernelOf<lanes::Scalar, true>() : kernelOf<lanes::Scalar, false>();
+    return {scanTurnWith<lanes::Scalar, kSolid>, scanNextWith<lanes::Scalar, kSolid>};
+}
+
+}  // namespace
+
+ScanKernel scanKernel(lanes::LaneSet set, bool solid)
+{
+    return solid ? scanKernelOf<true>(set) : scanKernelOf<false>(set);
 }
 
 }  // namespace kelvara::detail

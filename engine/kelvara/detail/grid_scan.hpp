@@ -59,9 +59,9 @@ struct ScanKernel {
     int (*next)(const ScanInputs& in, int i, int from, int to);
 };
 
-/// The scans for `width` lanes (8 where the processor has AVX2, 4, or 1; 0 the widest there
-/// is), with the solid test (ScanInputs for a crowded scene of solid particles, no reactions) or
+/// The scans over the lane type `set` (Best: AVX2's eight lanes where the processor has them,
+/// else SSE2's four), with the solid test (a crowded scene of solid particles, no reactions) or
 /// the general one. All give the same pairs to the records.
-ScanKernel scanKernel(int width, bool solid);
+ScanKernel scanKernel(lanes::LaneSet set, bool solid);
 
 }  // namespace kelvara::detail

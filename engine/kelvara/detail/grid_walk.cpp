@@ -47,14 +47,14 @@ bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std:
 
 class FlatWalk {
 public:
-    FlatWalk(World& w, GridCopy& copy, int scanWidth)
+    FlatWalk(World& w, GridCopy& copy, lanes::LaneSet scanLanes)
         : w_(w), copy_(copy), start_(copy.start.data()), state_(copy.state.data()), columns_(w.gridcolumns),
           onCopy_(copy.onCopy), stiffness_(w.collisionstiffness),
           in_{copy.x.data(), copy.y.data(), copy.siz.data(), copy.id.data(), copy.state.data(),
               static_cast<float>(w.maxsize), w.idalls.empty(), w.flreactions.empty(), copy.left.data(),
               copy.top.data(), copy.widest, true},
           sink_{&copy.hits, copy.order.data(), copy.slotOf.data(), copy.body.data(), copy.onCopy},
-          kernel_(scanKernel(scanWidth, in_.distanceRejects && copy.allSized && copy.edges))
+          kernel_(scanKernel(scanLanes, in_.distanceRejects && copy.allSized && copy.edges))
     {
         copy.hits.clear();
         copy.pairsTaken = 0;
@@ -247,9 +247,9 @@ bool FlatWalk::refresh(int k, const Verlet& v)
 
 }  // namespace
 
-void walkPairs(World& w, GridCopy& copy, int scanWidth)
+void walkPairs(World& w, GridCopy& copy, lanes::LaneSet scanLanes)
 {
-    FlatWalk walk(w, copy, scanWidth);
+    FlatWalk walk(w, copy, scanLanes);
     const CellBits* const occupied = copy.occupied.data();
     // bits c .. c + n - 1 of the bitmap, from the word holding c and the next
     const auto cellsOccupied = [occupied](int c, int n) {

@@ -9,9 +9,10 @@
 //
 //   Scalar  1 lane, plain float and double: any processor
 //   Sse2    4 lanes (doubles in two registers of 2): every x86-64 processor
-//   Avx2    8 lanes (doubles in two registers of 4): x86-64 processors with AVX2, whose
-//           operations are built for AVX2 and inline only into functions built for it
-//           (KV_TARGET_AVX2 with KV_FLATTEN on the kernel's entry)
+//   Avx     4 lanes (floats as Sse2, doubles in one register of 4): x86-64 with AVX
+//   Avx2    8 lanes (doubles in two registers of 4): x86-64 processors with AVX2
+// The operations of Avx and Avx2 are built for their instruction set and inline only into
+// functions built for it (KV_TARGET_AVX or KV_TARGET_AVX2 with KV_FLATTEN on a kernel's entry).
 #pragma once
 
 #include <bit>
@@ -25,6 +26,26 @@
 #endif
 
 namespace kelvara::detail::lanes {
+
+/// The lane types a kernel is built for; Best lets the kernel take the fastest the processor has.
+enum class LaneSet { Best, Scalar, Sse2, Avx, Avx2 };
+
+/// Whether the processor running the program has the instruction set of `set`.
+inline bool available(LaneSet set)
+{
+    switch (set) {
+    case LaneSet::Avx:
+        return cpuHasAvx();
+    case LaneSet::Avx2:
+        return cpuHasAvx2();
+#if !defined(KELVARA_X86_LANES)
+    case LaneSet::Sse2:
+        return false;
+#endif
+    default:
+        return true;
+    }
+}
 
 /// The lowest lane whose bit is set in `bits` (not 0).
 inline int lowestLane(unsigned bits) { return std::countr_zero(bits); }
@@ -185,6 +206,32 @@ inline Sse2::Double operator/(Sse2::Double a, Sse2::Double b)
 {
     return {_mm_div_pd(a.low, b.low), _mm_div_pd(a.high, b.high)};
 }
+
+// The float lanes are Sse2's; the doubles fill one AVX register.
+struct Avx : Sse2 {
+    struct Double {
+        __m256d v;
+    };
+    struct DoubleMask {
+        __m256d v;
+    };
+    using Sse2::bits;
+    using Sse2::notEqual;
+    using Sse2::splat;
+
+    KV_TARGET_AVX static Double splat(double v) { return {_mm256_set1_pd(v)}; }
+    KV_TARGET_AVX static Double sqrt(Double a) { return {_mm256_sqrt_pd(a.v)}; }
+    KV_TARGET_AVX static Double toDouble(Float a) { return {_mm256_cvtps_pd(a.v)}; }
+    KV_TARGET_AVX static Float toFloat(Double a) { return {_mm256_cvtpd_ps(a.v)}; }
+    KV_TARGET_AVX static DoubleMask notGreaterEqual(Double a, Double b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_NGE_UQ)}; }
+    KV_TARGET_AVX static DoubleMask notEqual(Double a, Double b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_NEQ_UQ)}; }
+    KV_TARGET_AVX static unsigned bits(DoubleMask m) { return static_cast<unsigned>(_mm256_movemask_pd(m.v)); }
+};
+
+KV_TARGET_AVX inline Avx::Double operator+(Avx::Double a, Avx::Double b) { return {_mm256_add_pd(a.v, b.v)}; }
+KV_TARGET_AVX inline Avx::Double operator-(Avx::Double a, Avx::Double b) { return {_mm256_sub_pd(a.v, b.v)}; }
+KV_TARGET_AVX inline Avx::Double operator*(Avx::Double a, Avx::Double b) { return {_mm256_mul_pd(a.v, b.v)}; }
+KV_TARGET_AVX inline Avx::Double operator/(Avx::Double a, Avx::Double b) { return {_mm256_div_pd(a.v, b.v)}; }
 
 struct Avx2 {
     static constexpr int kWidth = 8;

@@ -3,6 +3,16 @@
 
 namespace kelvara::detail {
 
+bool cpuHasAvx()
+{
+#if defined(KELVARA_X86_LANES)
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+#else
+    return false;
+#endif
+}
+
 bool cpuHasAvx2()
 {
 #if defined(KELVARA_X86_LANES)

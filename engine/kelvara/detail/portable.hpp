@@ -5,12 +5,15 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KELVARA_X86_LANES 1  // the SSE2 and AVX2 lane types are built (see lanes.hpp)
-/// Compiles one function for processors with AVX2; only called after cpuHasAvx2().
+/// Compiles one function for processors with AVX (or AVX2); only called after cpuHasAvx()
+/// (or cpuHasAvx2()).
+#define KV_TARGET_AVX __attribute__((target("avx")))
 #define KV_TARGET_AVX2 __attribute__((target("avx2")))
 /// Inlines everything a function calls into it, so that lane operations built for a wider
 /// instruction set than the default meet in one body compiled for that set.
 #define KV_FLATTEN __attribute__((flatten))
 #else
+#define KV_TARGET_AVX
 #define KV_TARGET_AVX2
 #define KV_FLATTEN
 #endif
@@ -33,7 +36,8 @@ inline void prefetch(const void* address)
 #endif
 }
 
-/// Whether the processor running the program has AVX2 (asked once).
+/// Whether the processor running the program has AVX, and AVX2 (asked once).
+bool cpuHasAvx();
 bool cpuHasAvx2();
 
 }  // namespace kelvara::detail

@@ -61,24 +61,29 @@ bool findUses(const World& w, SolverRun& run)
 // The rests' length under `cuts`: what the rows leave over.
 int restsLength(const Cuts& cuts) { return cuts[kStreams] - kStreams * shortestStream(cuts); }
 
-// Reads constraints of the run into the rows and rests by the kept cuts.
-class LayoutReader {
-public:
-    LayoutReader(World& w, SolverRun& run) : w_(w), run_(run), slots_(w.constraints.data()) {}
+// Constraint i of `stream` into `into`, checking that none of its particles has been met in
+// another stream. Takes the arrays and flags by value and reference so that they stay in
+// registers: a stream number is a one-byte store, which may alias anything.
+struct StreamReader {
+    const World& w;
+    const Ref<Constraint>* slots;
+    int count;
+    std::int8_t* streamOf;
+    Position* positions;
+    ReadFlags flags;
 
-    // Constraint i of `stream` into `into`.
     LaidOut take(int stream, int i, FlatConstraint& into)
     {
-        prefetchConstraint(slots_, i, w_.constraintcount);
+        prefetchConstraint(slots, i, count);
         ReadConstraint read;
-        if (!readConstraint(w_, *slots_[i], read, run_) || !run_.plain) {
+        if (!readConstraint(w, *slots[i], read, flags) || !flags.plain) {
             return LaidOut::NotPlain;
         }
         for (const auto& [slot, v] : {std::pair{read.flat.i1, read.v1}, std::pair{read.flat.i2, read.v2}}) {
-            std::int8_t& in = run_.streamOf[static_cast<std::size_t>(slot)];
+            std::int8_t& in = streamOf[slot];
             if (in < 0) {
                 in = static_cast<std::int8_t>(stream);
-                run_.positions[static_cast<std::size_t>(slot)] = Position{v->X, v->Y};
+                positions[slot] = Position{v->X, v->Y};
             } else if (in != stream) {
                 return LaidOut::Recut;
             }
@@ -86,55 +91,43 @@ public:
         into = read.flat;
         return LaidOut::Done;
     }
+};
 
-    // The rows a block at a time, every stream's part of it in turn: each row takes one
-    // constraint of every stream, and the block's rows stay in the cache until all have been
-    // written. (Stream by stream, a large world's rows would leave the cache between the writes
-    // of each line.) Which particle was first met in which stream does not depend on this
-    // order, so neither does the check.
-    LaidOut readRows(const Cuts& cuts, int shortest)
-    {
-        for (int blockBegin = 0; blockBegin < shortest; blockBegin += kRowBlock) {
-            const int blockEnd = std::min(blockBegin + kRowBlock, shortest);
-            for (int stream = 0; stream < kStreams; ++stream) {
-                const int begin = cuts[static_cast<std::size_t>(stream)];
-                for (int i = blockBegin; i < blockEnd; ++i) {
-                    FlatConstraint it;
-                    if (const LaidOut result = take(stream, begin + i, it); result != LaidOut::Done) {
-                        return result;
-                    }
-                    putInRow(run_.rows[static_cast<std::size_t>(i)], stream, it);
-                }
-            }
-        }
-        return LaidOut::Done;
-    }
-
-    LaidOut readRests(const Cuts& cuts, int shortest)
-    {
+// The rows a block at a time, every stream's part of it in turn: each row takes one constraint
+// of every stream, and the block's rows stay in the cache until all have been written. (Stream
+// by stream, a large world's rows would leave the cache between the writes of each line.) Which
+// particle was first met in which stream does not depend on this order, so neither does the
+// check. Then each stream's rest.
+LaidOut readStreams(StreamReader& reader, const Cuts& cuts, int shortest, ConstraintRow* rows,
+                    std::vector<FlatConstraint>& tail)
+{
+    for (int blockBegin = 0; blockBegin < shortest; blockBegin += kRowBlock) {
+        const int blockEnd = std::min(blockBegin + kRowBlock, shortest);
         for (int stream = 0; stream < kStreams; ++stream) {
             const int begin = cuts[static_cast<std::size_t>(stream)];
-            const int end = cuts[static_cast<std::size_t>(stream) + 1];
-            for (int i = begin + shortest; i < end; ++i) {
-                if (const LaidOut result = take(stream, i, run_.tail.emplace_back()); result != LaidOut::Done) {
+            for (int i = blockBegin; i < blockEnd; ++i) {
+                FlatConstraint it;
+                if (const LaidOut result = reader.take(stream, begin + i, it); result != LaidOut::Done) {
                     return result;
                 }
+                putInRow(rows[i], stream, it);
             }
         }
-        return LaidOut::Done;
     }
-
-private:
-    World& w_;
-    SolverRun& run_;
-    const Ref<Constraint>* slots_;
-};
+    for (int stream = 0; stream < kStreams; ++stream) {
+        const int end = cuts[static_cast<std::size_t>(stream) + 1];
+        for (int i = cuts[static_cast<std::size_t>(stream)] + shortest; i < end; ++i) {
+            if (const LaidOut result = reader.take(stream, i, tail.emplace_back()); result != LaidOut::Done) {
+                return result;
+            }
+        }
+    }
+    return LaidOut::Done;
+}
 
 // Reads the run into the rows and rests by the world's kept cuts, extended to the present count.
 LaidOut readByKeptCuts(World& w, SolverRun& run, SolverLayout& layout)
 {
-    run.mayBreak = false;
-    run.plain = true;
     const int count = w.constraintcount;
     Cuts& cuts = layout.cuts;
     if (layout.restsAtCut < 0 || cuts[kStreams - 1] >= count) {
@@ -148,9 +141,11 @@ LaidOut readByKeptCuts(World& w, SolverRun& run, SolverLayout& layout)
     run.rows = run.rowRoom.first(static_cast<std::size_t>(shortest));
     run.tail.clear();
     std::fill_n(run.streamOf.begin(), w.verletcount, std::int8_t{-1});
-    LayoutReader reader(w, run);
-    const LaidOut rows = reader.readRows(cuts, shortest);
-    return rows == LaidOut::Done ? reader.readRests(cuts, shortest) : rows;
+    StreamReader reader{w, w.constraints.data(), count, run.streamOf.data(), run.positions.data(), {}};
+    const LaidOut result = readStreams(reader, cuts, shortest, run.rows.data(), run.tail);
+    run.mayBreak = reader.flags.mayBreak;
+    run.plain = reader.flags.plain;
+    return result;
 }
 
 }  // namespace

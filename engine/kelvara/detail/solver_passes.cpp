@@ -38,6 +38,12 @@ void solveRows(Position* positions, std::span<const ConstraintRow> rows, double 
 }
 
 #if defined(KELVARA_X86_LANES)
+// Built for their instruction set and flattened, so that the lane operations inline into them.
+KV_TARGET_AVX KV_FLATTEN void solveRowsAvx(Position* positions, std::span<const ConstraintRow> rows, double f)
+{
+    solveRows<lanes::Avx>(positions, rows, f);
+}
+
 KV_TARGET_AVX2 KV_FLATTEN void solveRowsAvx2(Position* positions, std::span<const ConstraintRow> rows, double f)
 {
     solveRows<lanes::Avx2>(positions, rows, f);
@@ -89,17 +95,25 @@ void solveItems(SolverRun& run, double f)
 
 }  // namespace
 
-RowKernel rowKernel(int width)
+RowKernel rowKernel(lanes::LaneSet set)
 {
+    using lanes::LaneSet;
 #if defined(KELVARA_X86_LANES)
-    if ((width == 8 || width == 0) && cpuHasAvx2()) {
-        return solveRowsAvx2;
+    if (set == LaneSet::Best) {
+        set = cpuHasAvx() ? LaneSet::Avx : LaneSet::Sse2;
     }
-    if (width != 1) {
+    switch (set) {
+    case LaneSet::Avx2:
+        return solveRowsAvx2;
+    case LaneSet::Avx:
+        return solveRowsAvx;
+    case LaneSet::Sse2:
         return solveRows<lanes::Sse2>;
+    default:
+        break;
     }
 #else
-    (void)width;
+    (void)set;
 #endif
     return solveRows<lanes::Scalar>;
 }

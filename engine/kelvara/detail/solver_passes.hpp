@@ -12,9 +12,9 @@ namespace kelvara::detail {
 /// streams at once (every width gives the same bits).
 using RowKernel = void (*)(Position* positions, std::span<const ConstraintRow> rows, double passFactor);
 
-/// The kernel for `width` lanes: 8 (AVX2, where the processor has it), 4 (SSE2) or 1; 0 takes the
-/// widest the processor has.
-RowKernel rowKernel(int width);
+/// The kernel over the lane type `set` (Best: AVX's four lanes with their doubles in one
+/// register where the processor has them, else SSE2's four).
+RowKernel rowKernel(lanes::LaneSet set);
 
 /// One pass on the run's flat arrays, pass factor f.
 void solveFlatPass(SolverRun& run, RowKernel kernel, double f);

@@ -22,8 +22,7 @@ constexpr int kMinStreamed = 64;  // fewer constraints: one stream
 // the run is not plain; false when the run must take the in-order route.
 bool flatten(World& w, SolverRun& run, ScratchBlock& scratch)
 {
-    run.mayBreak = false;
-    run.plain = true;
+    ReadFlags flags;
     const int count = w.constraintcount;
     layRun(w, run, scratch, /*slotOrder=*/true);
     std::fill_n(run.firstUse.begin(), w.verletcount, -1);
@@ -31,7 +30,7 @@ bool flatten(World& w, SolverRun& run, ScratchBlock& scratch)
     for (int i = 0; i < count; ++i) {
         prefetchConstraint(slots, i, count);
         ReadConstraint read;
-        if (!readConstraint(w, *slots[i], read, run)) {
+        if (!readConstraint(w, *slots[i], read, flags)) {
             return false;
         }
         for (const auto& [slot, v] : {std::pair{read.flat.i1, read.v1}, std::pair{read.flat.i2, read.v2}}) {
@@ -44,6 +43,8 @@ bool flatten(World& w, SolverRun& run, ScratchBlock& scratch)
         }
         run.items[static_cast<std::size_t>(i)] = read.flat;
     }
+    run.mayBreak = flags.mayBreak;
+    run.plain = flags.plain;
     if (run.plain) {
         return true;
     }
@@ -76,46 +77,6 @@ void packRows(SolverRun& run)
 }
 
 }  // namespace
-
-// ==== Reading the records ====
-
-bool inItsSlot(const World& w, const Verlet& v)
-{
-    const int slot = v.index;
-    return static_cast<unsigned>(slot) < static_cast<unsigned>(w.verletcount) &&
-           w.verlets[static_cast<std::size_t>(slot)].get() == &v;
-}
-
-bool readConstraint(const World& w, Constraint& c, ReadConstraint& out, SolverRun& run)
-{
-    Verlet& v1 = *c.v1;
-    Verlet& v2 = *c.v2;
-    if (v1.deleted != 0 || v2.deleted != 0 || !inItsSlot(w, v1) || !inItsSlot(w, v2)) {
-        return false;
-    }
-    const MassShares k = sharesOf(v1.mass, v2.mass);
-    out.flat = FlatConstraint{v1.index, v2.index, c.Length, k.first, k.second};
-    run.mayBreak |= (c.breakpoint > 0.0f) | (c.setremove != 0);
-    if (branchOf(c.Elasticity, v1.mass, v2.mass, v1.active, v2.active) != Branch::Both || c.breakpoint > 0.0f) {
-        run.plain = false;
-    }
-    v1.Collided = 0;
-    v2.Collided = 0;
-    out.v1 = &v1;
-    out.v2 = &v2;
-    return true;
-}
-
-void prefetchConstraint(const Ref<Constraint>* slots, int i, int count)
-{
-    constexpr int kAhead = 16;
-    if (i + kAhead < count) {
-        prefetch(slots[i + kAhead].get());
-        const Constraint& ahead = *slots[i + kAhead / 2];
-        prefetch(ahead.v1.get());
-        prefetch(ahead.v2.get());
-    }
-}
 
 void layRun(const World& w, SolverRun& run, ScratchBlock& scratch, bool slotOrder)
 {
@@ -180,15 +141,6 @@ int shortestStream(const Cuts& cuts)
         shortest = std::min(shortest, cuts[k + 1] - cuts[k]);
     }
     return shortest;
-}
-
-void putInRow(ConstraintRow& row, int stream, const FlatConstraint& it)
-{
-    row.i1[stream] = it.i1;
-    row.i2[stream] = it.i2;
-    row.length[stream] = it.length;
-    row.k1[stream] = it.k1;
-    row.k2[stream] = it.k2;
 }
 
 // ==== The run ====

@@ -7,28 +7,36 @@
 #include <vector>
 
 #include <kelvara/detail/engine_state.hpp>
-#include <kelvara/detail/portable.hpp>
+#include <kelvara/detail/lanes.hpp>
 
 namespace kelvara::detail::testing {
 
-/// The lane widths this processor runs: 1, 4 and, where it has AVX2, 8.
-inline std::vector<int> laneWidths()
+/// The lane types this processor runs: Scalar and, on x86-64, Sse2, and Avx and Avx2 where
+/// it has them.
+inline std::vector<lanes::LaneSet> laneSets()
 {
-    std::vector<int> widths{1};
-#if defined(KELVARA_X86_LANES)
-    widths.push_back(4);
-    if (cpuHasAvx2()) {
-        widths.push_back(8);
+    std::vector<lanes::LaneSet> sets;
+    for (const lanes::LaneSet set : {lanes::LaneSet::Scalar, lanes::LaneSet::Sse2, lanes::LaneSet::Avx,
+                                     lanes::LaneSet::Avx2}) {
+        if (lanes::available(set)) {
+            sets.push_back(set);
+        }
     }
-#endif
-    return widths;
+    return sets;
 }
 
-/// Lanes of the grid walk's scans (one of laneWidths()); 0 lets the engine choose.
-inline void forceScanWidth(World& w, int width) { engine(w).forced.scanWidth = width; }
+/// The name of a lane type, for test messages.
+inline const char* nameOf(lanes::LaneSet set)
+{
+    constexpr const char* kNames[] = {"best", "scalar", "SSE2", "AVX", "AVX2"};
+    return kNames[static_cast<int>(set)];
+}
 
-/// Lanes of the solver's row kernel (one of laneWidths()); 0 lets the engine choose.
-inline void forceSolverWidth(World& w, int width) { engine(w).forced.solverWidth = width; }
+/// The lane type of the grid walk's scans (one of laneSets()); Best lets the engine choose.
+inline void forceScanLanes(World& w, lanes::LaneSet set) { engine(w).forced.scanLanes = set; }
+
+/// The lane type of the solver's row kernel (one of laneSets()); Best lets the engine choose.
+inline void forceSolverLanes(World& w, lanes::LaneSet set) { engine(w).forced.solverLanes = set; }
 
 /// The solver reads every run in slot order, never by the layout it kept from earlier runs.
 inline void forceSolverSlotOrder(World& w, bool slotOrder) { engine(w).forced.solverSlotOrder = slotOrder; }
