@@ -9,8 +9,7 @@
 namespace kelvara {
 
 namespace {
-constexpr int kContactGrowBy = 50;      // grows by a fixed block, not by doubling
-constexpr int kContactMinFree = 2;      // grows once no more than two slots are left free
+constexpr detail::Growth kContactGrowth{.maxFree = 2, .growBy = 50};
 constexpr int kContactShrinkAfter = 100;
 constexpr int kContactShrinkTo = 10;
 }  // namespace
@@ -35,9 +34,7 @@ Ref<ccollide> ccollide::Create(const Ref<Constraint>& c, const Ref<Verlet>& v, f
     rec->cv2y = cv2y;
     rec->vx = vx;
     rec->vy = vy;
-    w.ccollisions[static_cast<std::size_t>(w.ccollisioncount)] = rec;
-    w.ccollisioncount += 1;
-    detail::growRegistry(w.ccollisions, w.ccollisioncount, kContactMinFree, kContactGrowBy);
+    (void)detail::registryAppend(w.ccollisions, w.ccollisioncount, rec, kContactGrowth);
     return rec;
 }
 

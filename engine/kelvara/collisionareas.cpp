@@ -8,8 +8,7 @@
 namespace kelvara {
 
 namespace {
-constexpr int kAreaGrowBy = 10;   // grows by a fixed block, not by doubling
-constexpr int kAreaMinFree = 2;   // grow once no more than two slots are left free
+constexpr detail::Growth kAreaGrowth{.maxFree = 2, .growBy = 10};
 }  // namespace
 
 Ref<CollisionArea> CollisionArea::Create(int typ, float x, float y, int id, float size1, float size2)
@@ -26,10 +25,7 @@ Ref<CollisionArea> CollisionArea::Create(int typ, float x, float y, int id, floa
     area->x = x;
     area->y = y;
     area->ID = id;
-    area->index = w.collisionareacount;
-    w.collisionareas[static_cast<std::size_t>(w.collisionareacount)] = area;
-    w.collisionareacount += 1;
-    detail::growRegistry(w.collisionareas, w.collisionareacount, kAreaMinFree, kAreaGrowBy);
+    area->index = detail::registryAppend(w.collisionareas, w.collisionareacount, area, kAreaGrowth);
     return area;
 }
 
@@ -49,15 +45,9 @@ int CollisionArea::remove()
     if (!detail::isRegistered(w.collisionareas, w.collisionareacount, index, this)) {
         return 0;
     }
-    w.collisionareacount -= 1;
-    const auto last = static_cast<std::size_t>(w.collisionareacount);
-    const auto slot = static_cast<std::size_t>(index);
-    // The slot may hold the only reference to this area: keep it alive until we return.
-    const Ref<CollisionArea> self = std::move(w.collisionareas[slot]);
-    if (slot != last) {
-        w.collisionareas[slot] = std::move(w.collisionareas[last]);  // empties the last slot
-        w.collisionareas[slot]->index = index;
-    }
+    const Ref<CollisionArea> self =
+        detail::registryRemove(w.collisionareas, w.collisionareacount, index, detail::Vacated::Emptied,
+                               [](CollisionArea& a) -> int& { return a.index; });
     return 0;
 }
 

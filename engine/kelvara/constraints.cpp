@@ -14,23 +14,10 @@ namespace kelvara {
 
 namespace {
 
-constexpr int kConstraintGrowBy = 300;  // both registries grow by a fixed block, not by doubling
-constexpr int kConstraintMaxFree = 2;   // grow once two or fewer slots are left
+constexpr detail::Growth kConstraintGrowth{.maxFree = 2, .growBy = 300};  // both registries
 
-// Swap-removal from a registry of constraints: the last one takes the freed slot and has its
-// slot number (read and written through `slotOf`) repaired. The vacated last slot keeps its
-// reference, as in every registry.
-template <class SlotOf>
-void swapRemove(std::vector<Ref<Constraint>>& slots, int& count, int slot, SlotOf slotOf)
-{
-    --count;
-    const Ref<Constraint>& last = slots[static_cast<std::size_t>(count)];
-    Ref<Constraint>& freed = slots[static_cast<std::size_t>(slot)];
-    if (last != freed) {
-        slotOf(*last) = slot;
-        freed = last;
-    }
-}
+int& indexOf(Constraint& c) { return c.index; }
+int& solidIndexOf(Constraint& c) { return c.caindex; }
 
 }  // namespace
 
@@ -56,17 +43,11 @@ Ref<Constraint> Constraint::Create(const Ref<Verlet>& v1, const Ref<Verlet>& v2,
     }
     c->Elasticity = elasticity;
 
-    c->index = w.constraintcount;
-    w.constraints[static_cast<std::size_t>(w.constraintcount)] = c;
-    ++w.constraintcount;
+    c->index = detail::registryAppend(w.constraints, w.constraintcount, c, kConstraintGrowth);
     if (solid != 0) {
         c->solid = 1;
-        c->caindex = w.solidcount;
-        w.solidconstraints[static_cast<std::size_t>(w.solidcount)] = c;
-        ++w.solidcount;
-        detail::growRegistry(w.solidconstraints, w.solidcount, kConstraintMaxFree, kConstraintGrowBy);
+        c->caindex = detail::registryAppend(w.solidconstraints, w.solidcount, c, kConstraintGrowth);
     }
-    detail::growRegistry(w.constraints, w.constraintcount, kConstraintMaxFree, kConstraintGrowBy);
     return c;
 }
 
@@ -82,9 +63,10 @@ int Constraint::show()
     return 0;
 }
 
-// Unregisters: the last constraint takes the freed slot. A solid constraint also leaves
-// `solidconstraints` (with the same swap and its caindex repaired), so a removed or broken
-// wall stops colliding as well as being solved and drawn.
+// Unregisters: the last constraint takes the freed slot; the vacated last slot keeps its
+// reference (detail::Vacated). A solid constraint also leaves `solidconstraints` (with the
+// same swap and its caindex repaired), so a removed or broken wall stops colliding as well as
+// being solved and drawn.
 // A second remove() is ignored, so a host cannot corrupt either registry by removing twice.
 int Constraint::remove()
 {
@@ -92,11 +74,11 @@ int Constraint::remove()
     if (!detail::isRegistered(w.constraints, w.constraintcount, index, this)) {
         return 0;
     }
-    // the registry may hold the only reference: stay alive until the swaps are done
-    const Ref<Constraint> self = w.constraints[static_cast<std::size_t>(index)];
-    swapRemove(w.constraints, w.constraintcount, index, [](Constraint& c) -> int& { return c.index; });
+    using detail::Vacated;
+    const Ref<Constraint> self =
+        detail::registryRemove(w.constraints, w.constraintcount, index, Vacated::KeepsReference, indexOf);
     if (solid != 0 && detail::isRegistered(w.solidconstraints, w.solidcount, caindex, this)) {
-        swapRemove(w.solidconstraints, w.solidcount, caindex, [](Constraint& c) -> int& { return c.caindex; });
+        (void)detail::registryRemove(w.solidconstraints, w.solidcount, caindex, Vacated::KeepsReference, solidIndexOf);
     }
     return 0;
 }

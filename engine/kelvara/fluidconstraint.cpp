@@ -2,8 +2,6 @@
 // links that live for one step.
 #include <kelvara/fluidconstraint.hpp>
 
-#include <algorithm>
-
 #include <kelvara/detail/fluid_link.hpp>
 #include <kelvara/detail/fluid_reaction.hpp>
 #include <kelvara/detail/registry.hpp>
@@ -12,7 +10,7 @@
 namespace kelvara {
 
 namespace {
-constexpr int kLinkGrowBy = 200;  // grows by a fixed block, not by doubling
+constexpr detail::Growth kLinkGrowth{.maxFree = 1, .growBy = 200};  // grows while still two slots from full
 constexpr int kLinkPasses = 3;    // relaxation passes over the links at the end of a step
 }  // namespace
 
@@ -44,13 +42,7 @@ float FLProperty::getlength() const { return flen / 2.0f; }
 
 int FLProperty::remove()
 {
-    std::vector<Ref<FLProperty>>& list = world().flproperties;
-    const auto it =
-        std::find_if(list.begin(), list.end(), [this](const Ref<FLProperty>& p) { return p.get() == this; });
-    if (it != list.end()) {
-        const Ref<FLProperty> self = *it;  // the list may hold the only reference
-        list.erase(it);
-    }
+    const Ref<FLProperty> self = detail::listErase(world().flproperties, this);
     return 0;
 }
 
@@ -84,7 +76,6 @@ Ref<flconstraint> flconstraint::Create(const Ref<Verlet>& a, const Ref<Verlet>& 
     World& w = world();
     auto link = std::make_shared<flconstraint>();
     flconstraint& l = *link;
-    l.index = w.flconstraintcount;
     l.length = restLength;
     l.elasticity = stiffness;
     l.elasticityi = stiffnessCompressed;
@@ -92,12 +83,7 @@ Ref<flconstraint> flconstraint::Create(const Ref<Verlet>& a, const Ref<Verlet>& 
     l.v2 = b;
     l.v1v2flag = kind;
     l.mass = a->mass + b->mass;
-    w.flconstraints[static_cast<std::size_t>(w.flconstraintcount)] = link;
-    ++w.flconstraintcount;
-    // grows while still two slots from full
-    if (w.flconstraintcount > static_cast<int>(w.flconstraints.size()) - 2) {
-        w.flconstraints.resize(w.flconstraints.size() + static_cast<std::size_t>(kLinkGrowBy));
-    }
+    l.index = detail::registryAppend(w.flconstraints, w.flconstraintcount, link, kLinkGrowth);
     return link;
 }
 
@@ -142,13 +128,9 @@ int flconstraint::remove()
     if (!detail::isRegistered(w.flconstraints, w.flconstraintcount, index, this)) {
         return 0;
     }
-    const Ref<flconstraint> self = w.flconstraints[static_cast<std::size_t>(index)];  // may be the only reference
-    --w.flconstraintcount;
-    const Ref<flconstraint>& last = w.flconstraints[static_cast<std::size_t>(w.flconstraintcount)];
-    if (last != self) {
-        last->index = index;
-        w.flconstraints[static_cast<std::size_t>(index)] = last;
-    }
+    const Ref<flconstraint> self = detail::registryRemove(w.flconstraints, w.flconstraintcount, index,
+                                                          detail::Vacated::KeepsReference,
+                                                          [](flconstraint& l) -> int& { return l.index; });
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // id.cpp: collision-ID rule records and their two lists.
 #include <kelvara/id.hpp>
 
-#include <algorithm>
+#include <kelvara/detail/registry.hpp>
 
 namespace kelvara {
 
@@ -18,12 +18,7 @@ Ref<IDexc> IDexc::Create(int id1, int id2)
 // listed changes nothing.
 int IDexc::remove()
 {
-    std::vector<Ref<IDexc>>& list = world().idexclusions;
-    const auto it = std::find_if(list.begin(), list.end(), [this](const Ref<IDexc>& e) { return e.get() == this; });
-    if (it != list.end()) {
-        const Ref<IDexc> self = *it;  // the list may hold the only reference
-        list.erase(it);
-    }
+    const Ref<IDexc> self = detail::listErase(world().idexclusions, this);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <kelvara/constraints.hpp>
 #include <kelvara/detail/constraint_angle.hpp>
+#include <kelvara/detail/registry.hpp>
 #include <kelvara/verlets.hpp>
 
 #include <cmath>
@@ -124,13 +125,7 @@ int PhysicsImage::color(int red, int green, int blue)
 // (removed before) changes nothing. Fields and the constraint are kept.
 int PhysicsImage::remove()
 {
-    auto& list = world().physicsimages;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->get() == this) {
-            list.erase(it);
-            break;
-        }
-    }
+    const Ref<PhysicsImage> self = detail::listErase(world().physicsimages, this);
     return 0;
 }
 

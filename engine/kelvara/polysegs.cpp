@@ -15,8 +15,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr int kSegmentGrowBy = 100;  // grows by a fixed block, not by doubling
-constexpr int kSegmentMinFree = 2;   // grows once no more than two slots are left free
+constexpr detail::Growth kSegmentGrowth{.maxFree = 2, .growBy = 100};
 constexpr double kRotateDistance = 200.0;
 
 // Steeper than 45 degrees, or vertical: the contact geometry then works with x and y swapped,
@@ -62,12 +61,9 @@ Ref<Polyseg> Polyseg::Create(float x1, float y1, float x2, float y2, float frict
     seg->X2 = x2;
     seg->Y2 = y2;
     seg->Friction = friction;
-    seg->index = w.polysegcount;
     seg->v1 = makeEnd(x1, y1, id);
     seg->v2 = makeEnd(x2, y2, id);
-    w.polysegs[static_cast<std::size_t>(w.polysegcount)] = seg;
-    w.polysegcount += 1;
-    detail::growRegistry(w.polysegs, w.polysegcount, kSegmentMinFree, kSegmentGrowBy);
+    seg->index = detail::registryAppend(w.polysegs, w.polysegcount, seg, kSegmentGrowth);
     seg->ID = id;
     return seg;
 }
@@ -115,15 +111,8 @@ int Polyseg::remove()
     if (!detail::isRegistered(w.polysegs, w.polysegcount, index, this)) {
         return 0;
     }
-    w.polysegcount -= 1;
-    const auto last = static_cast<std::size_t>(w.polysegcount);
-    const auto slot = static_cast<std::size_t>(index);
-    // The slot may hold the only reference to this segment: keep it alive until we return.
-    const Ref<Polyseg> self = std::move(w.polysegs[slot]);
-    if (slot != last) {
-        w.polysegs[slot] = std::move(w.polysegs[last]);  // empties the last slot
-        w.polysegs[slot]->index = index;
-    }
+    const Ref<Polyseg> self = detail::registryRemove(w.polysegs, w.polysegcount, index, detail::Vacated::Emptied,
+                                                     [](Polyseg& s) -> int& { return s.index; });
     // Our choice: the end particles go with the segment, so a removed segment leaves no fixed
     // caps behind that particles would still bounce off. The segment keeps its references.
     if (v1) {

@@ -7,8 +7,7 @@
 namespace kelvara {
 
 namespace {
-constexpr int kRecordGrowBy = 50;     // grows by a fixed block, not by doubling
-constexpr int kRecordMinFree = 1;     // grows once fewer than two slots are left (one later than ccollide)
+constexpr detail::Growth kRecordGrowth{.maxFree = 1, .growBy = 50};  // one slot later than ccollide
 constexpr int kRecordShrinkAfter = 100;
 constexpr int kRecordShrinkTo = 10;
 }  // namespace
@@ -17,15 +16,12 @@ Ref<vcollision> vcollision::Create(const Ref<Verlet>& v, float x, float y, float
 {
     World& w = world();
     auto rec = std::make_shared<vcollision>();
-    rec->index = w.vcollisioncount;
-    w.vcollisions[static_cast<std::size_t>(w.vcollisioncount)] = rec;
-    w.vcollisioncount += 1;
     rec->x = x;
     rec->y = y;
     rec->ox = ox;
     rec->oy = oy;
     rec->vptr = v;
-    detail::growRegistry(w.vcollisions, w.vcollisioncount, kRecordMinFree, kRecordGrowBy);
+    rec->index = detail::registryAppend(w.vcollisions, w.vcollisioncount, rec, kRecordGrowth);
     return rec;
 }
 

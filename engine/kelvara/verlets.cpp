@@ -9,8 +9,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr int kVerletGrowBy = 300;  // grows by a fixed block, not by doubling
-constexpr int kVerletMaxFree = 2;   // grow once two or fewer slots are left
+constexpr detail::Growth kVerletGrowth{.maxFree = 2, .growBy = 300};
 
 // Raises maxsize so that it exceeds the extent 2 * s + 2 of a particle (s is a radius or a
 // fluid radius). The extent is taken in floating point and truncated only when stored, so a
@@ -65,18 +64,14 @@ Ref<Verlet> Verlet::Create(float x, float y, float radius, float mass, int id, i
     raiseMaxsize(w, flrad);
 
     KV_ASSERT(w.verletcount < static_cast<int>(w.verlets.size()), "verlets keeps free slots after every registration");
-    p.index = w.verletcount;
-    w.verlets[static_cast<std::size_t>(w.verletcount)] = v;
-    ++w.verletcount;
-    detail::growRegistry(w.verlets, w.verletcount, kVerletMaxFree, kVerletGrowBy);
+    p.index = detail::registryAppend(w.verlets, w.verletcount, v, kVerletGrowth);
 
     raiseMaxsize(w, radius);
     return v;
 }
 
-// Unregisters: the last particle takes the freed slot. The vacated last slot keeps its
-// reference on purpose (passes that are running bound their loops by the count they started
-// with). The removed particle keeps its old index.
+// Unregisters: the last particle takes the freed slot; the vacated last slot keeps its
+// reference (detail::Vacated). The removed particle keeps its old index.
 // A second remove() is ignored, so a host cannot corrupt the registry by removing twice; so
 // is the removal of a particle that was never registered (a reaction's template, say).
 int Verlet::remove()
@@ -85,16 +80,10 @@ int Verlet::remove()
     if (deleted != 0 || !detail::isRegistered(w.verlets, w.verletcount, index, this)) {
         return 0;
     }
-    Ref<Verlet>& slot = w.verlets[static_cast<std::size_t>(index)];
-    // A pass may hold this particle by plain reference while a reaction removes it: keep it
-    // alive until the step is over, before its slot is overwritten.
-    detail::engine(w).released.push_back(slot);
-    --w.verletcount;
-    const Ref<Verlet>& last = w.verlets[static_cast<std::size_t>(w.verletcount)];
-    if (last.get() != this) {
-        last->index = index;
-        slot = last;
-    }
+    // A pass may hold this particle by plain reference while a reaction removes it: it is kept
+    // alive until the step is over.
+    detail::engine(w).released.push_back(detail::registryRemove(
+        w.verlets, w.verletcount, index, detail::Vacated::KeepsReference, [](Verlet& v) -> int& { return v.index; }));
     deleted = 1;
     // out of the world, out of the grid: a later Grid::Activate frees the cell it named
     GD = nullptr;
