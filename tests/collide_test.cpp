@@ -2,6 +2,9 @@
 // particles removed by reactions during the pass, degenerate masses, and two physics checks.
 #include <cmath>
 
+#include <bit>
+#include <cstdint>
+
 #include "kelvara_test.hpp"
 
 namespace kelvara::testing {
@@ -255,6 +258,49 @@ TEST_F(CollideTest, MovedParticleHasOneTurn)
     EXPECT_EQ(moved->index, 1);
     EXPECT_FLOAT_EQ(moved->X, 999.5f);  // half the overlap of 1, once
     EXPECT_FLOAT_EQ(fixed->X, 1003.0f);
+}
+
+// A reaction during the first particle's turn removes it, and the last particle (L) moves into
+// its slot, which the pass has passed. A later particle p that overlaps L must meet it once, as
+// the grid offers the pair and as when the host had removed that particle before the step, not
+// once in L's new slot and again in its old one.
+TEST(CollideAllPairs, PairMetOnceWhenAReactionMovesTheLastParticle)
+{
+    enum class Way { AllPairs, Grid, RemovedBeforeTheStep };
+    struct Result {
+        std::uint32_t px, pLx;
+    };
+    const auto run = [](Way way) {
+        World w;
+        WorldScope scope(w);
+        NullDrawLayer layer(800, 800);
+        DrawLayerScope layerScope(layer);
+        InitWorld();
+        w.gravityy = 0.0f;
+        if (way == Way::Grid) {
+            Grid::Activate(8);
+        }
+        auto x = makeVerlet({.x = 100, .y = 100, .radius = 4, .id = 1, .flid = 1});  // slot 0: removed
+        makeVerlet({.x = 104, .y = 100, .radius = 4, .id = 2, .flid = 2});
+        auto p = makeVerlet({.x = 400, .y = 400, .id = 3});
+        auto last = makeVerlet({.x = 403, .y = 400, .id = 4});  // overlaps p by 1
+        FLReaction::Create(1, 2, 1, 0, nullptr, nullptr);
+        if (way == Way::RemovedBeforeTheStep) {
+            x->remove();
+        }
+        UpdateWorld(1);
+        EXPECT_EQ(x->deleted, 1);
+        EXPECT_EQ(w.verletcount, 3);
+        return Result{std::bit_cast<std::uint32_t>(p->X), std::bit_cast<std::uint32_t>(last->X)};
+    };
+    const Result allPairs = run(Way::AllPairs);
+    const Result grid = run(Way::Grid);
+    const Result removedBefore = run(Way::RemovedBeforeTheStep);
+    EXPECT_EQ(std::bit_cast<float>(allPairs.px), 399.5f);  // half the overlap of 1, once
+    EXPECT_EQ(allPairs.px, grid.px);
+    EXPECT_EQ(allPairs.pLx, grid.pLx);
+    EXPECT_EQ(allPairs.px, removedBefore.px);
+    EXPECT_EQ(allPairs.pLx, removedBefore.pLx);
 }
 
 // ==== Degenerate masses ====

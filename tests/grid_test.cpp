@@ -141,6 +141,35 @@ TEST_F(GridTest, RemovedParticleForgetsItsCell)
     EXPECT_EQ(v->GD, nullptr);
 }
 
+// A reaction removes a particle during the step; the step releases it at its end. Whatever the
+// cells hold afterwards must be safe to walk: only registered particles. (Built with the address
+// sanitizer, which takes records from the ordinary heap, walking a freed one fails here.)
+TEST_F(GridTest, CellsHoldNoRemovedParticleAfterTheStep)
+{
+    Grid::Activate(8);
+    Verlet::Create(100, 100, 4, 1, 1, 1, 0, 0, 0, 1, 7, 5, .1f, .1f, /*flid=*/1);  // removed by the reaction
+    Verlet::Create(104, 100, 4, 1, 2, 1, 0, 0, 0, 1, 7, 5, .1f, .1f, /*flid=*/2);
+    Verlet::Create(600, 600, 4, 1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    FLReaction::Create(1, 2, 1, 0, nullptr, nullptr);
+    step();  // nothing but the registry holds the particles
+    ASSERT_EQ(w.verletcount, 2) << "the reaction removed one particle";
+    std::set<const Verlet*> registered;
+    for (int i = 0; i < w.verletcount; ++i) {
+        registered.insert(w.verlets[static_cast<std::size_t>(i)].get());
+    }
+    int held = 0;
+    for (int c = 0; c < w.gridcolumns * w.gridrows; ++c) {
+        const Grid& g = *w.grids[static_cast<std::size_t>(c)];
+        for (int k = 0; k < g.VIGcount; ++k) {
+            EXPECT_TRUE(registered.contains(g.VIG[static_cast<std::size_t>(k)])) << "cell " << c;
+            ++held;
+        }
+    }
+    EXPECT_EQ(held, 2);
+    Grid::Collisions();  // walks the cells and marks the particles in them
+    clearMarks();
+}
+
 // ==== Placement ====
 
 TEST_F(GridTest, SortPlacesByTruncatedCellCoordinates)
