@@ -8,8 +8,8 @@
 //
 // With --variant alternate the engine and the kernel take the timed steps in one process, in
 // blocks of 25 steps in turn, each on its own copy of the crowd (--steps counts both), and the
-// line adds both medians and their ratio. The two then see the same spells of a shared
-// machine, and each block finds its own data in the caches, which two programs in lockstep
+// line adds both medians and their ratio. A shared machine's changes of speed then reach the
+// two alike, and each block finds its own data in the caches, which two programs in lockstep
 // (bench/lockstep.sh) do not: there every step starts with the other's data in the caches,
 // which costs the kernel, whose arrays fit in the last-level cache, more than the engine.
 //

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # lockstep.sh: two builds of the scene run on the same scene, taking the timed steps in turn on
-# one core, one step each, so that both see the same spells of a shared machine. Each builds
-# the scene on its own first (the two may use both cores for that); each then prints its line.
-# Runs taken minutes apart on a shared machine can differ by more than a change's effect; in
-# turn, the same build against itself comes out within about 1%. Linux only (each program
+# one core, one step each, so that a shared machine's changes of speed reach both alike. Each
+# builds the scene on its own first (the two may use both cores for that); each then prints its
+# line. Runs taken minutes apart on a shared machine can differ by more than a change's effect;
+# in turn, the same build against itself comes out within about 1%. Linux only (each program
 # pins itself to the first core and opens the FIFOs read-write).
 #
 #   bench/lockstep.sh BOXES STEPS PROGRAM_A PROGRAM_B

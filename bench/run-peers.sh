@@ -23,7 +23,7 @@ boxes=${BOXES:-"1000 5000 10000 20000"}
 steps=${STEPS:-300}
 budget=${BUDGET:-60}
 if [[ ${PGO:-0} == 1 ]]; then
-    # the build the demonstration and the figures in the docs use (a few minutes more)
+    # the build the demonstration and the benchmarks use (a few minutes more)
     build=${BUILD_DIR:-build/peers-pgo}
     scripts/pgo-build.sh "$build" -DKELVARA_BUILD_TESTS=OFF -DKELVARA_BUILD_EXAMPLES=OFF >/dev/null
 else

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # pgo-build.sh BUILD_DIR [CMAKE_ARGUMENT...]: a Release build whose engine is compiled with
-# profile feedback, about 8% faster per step. The engine is first built to count what it runs;
-# the demonstration then runs headless with space held (8,000 boxes by default, through the
-# sparse and the crowded scene; TRAIN_BOXES sets it), and everything is built again from those
-# counts. The counts only steer the compiler's choices: every result stays the same bits.
+# profile feedback, 6 to 11% faster per step (docs/performance.md). The engine is first built
+# to count what it runs; the demonstration then runs headless with space held (8,000 boxes by
+# default, through the sparse and the crowded scene; TRAIN_BOXES sets it), and everything is
+# built again from those counts. The counts only steer the compiler: every result stays the same.
 #
 #   scripts/pgo-build.sh build/pgo
 #   scripts/pgo-build.sh build/pgo -DKELVARA_BUILD_TESTS=OFF
