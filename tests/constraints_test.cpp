@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include <kelvara/detail/testing.hpp>
+
 #include "kelvara_test.hpp"
 
 namespace kelvara::testing {
@@ -445,8 +447,9 @@ TEST(ConstraintStreams, StreamedRunMatchesSlotOrderBitForBit)
     EXPECT_EQ(detail::checkRegistries(inOrder), "");
 }
 
-// Stiff, unbreakable constraints between simulated particles are laid out once and the layout
-// is kept from run to run while the world changes under it: constraints join at the end, the
+// Stiff, unbreakable constraints between simulated particles are solved in rows by the lane
+// kernel, laid out once and kept from run to run while the world changes under it (or read in
+// slot order every run): constraints join at the end, the
 // host ties a constraint to a particle of a body solved further on, a removal moves the last
 // constraint into an earlier slot, the host changes a mass and marks a constraint, a particle
 // goes. Every run must give the bits of the slot-order path, which the second world takes
@@ -493,14 +496,17 @@ TEST(ConstraintStreams, KeptLayoutMatchesSlotOrderAsTheWorldChanges)
         [&](World& w, Offsets o) { particle(w, o, 7)->remove(); },
         [&](World&, Offsets) {},
     };
-    // every particle's position bits after every change
+    // every particle's position bits after every change, and the route of every run
+    std::vector<detail::SolverRoute> routes;
     const auto run = [&](World& w, Offsets o) {
+        routes.clear();
         WorldScope scope(w);
         w.iterations = 12;  // soft and stiff passes
         std::vector<std::vector<std::uint32_t>> bits;
         for (const auto& change : changes) {
             change(w, o);
             UpdateConstraints();
+            routes.push_back(detail::engine(w).solver.route);
             bits.emplace_back();
             for (int i = o.particles; i < w.verletcount; ++i) {
                 const Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
@@ -511,7 +517,6 @@ TEST(ConstraintStreams, KeptLayoutMatchesSlotOrderAsTheWorldChanges)
         EXPECT_EQ(detail::checkRegistries(w), "");
         return bits;
     };
-    World laidOut;
     World slotOrder;
     {
         WorldScope scope(slotOrder);
@@ -520,13 +525,32 @@ TEST(ConstraintStreams, KeptLayoutMatchesSlotOrderAsTheWorldChanges)
         Constraint::Create(p, q, 0.0f, 0, 0, 10.0f);
     }
     const auto expected = run(slotOrder, Offsets{2, 1});
-    const auto got = run(laidOut, Offsets{0, 0});
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t k = 0; k < got.size(); ++k) {
-        ASSERT_EQ(got[k], expected[k]) << "after change " << k;
+    // every lane type of the rows' kernel, with the layout kept from run to run and read afresh
+    // in slot order every run
+    for (const detail::lanes::LaneSet lanes : detail::testing::laneSets()) {
+        for (const bool readInSlotOrder : {false, true}) {
+            SCOPED_TRACE(std::string(detail::testing::nameOf(lanes)) + " lanes" +
+                         (readInSlotOrder ? ", read in slot order" : ", kept layout"));
+            World plain;
+            detail::testing::forceSolverLanes(plain, lanes);
+            detail::testing::forceSolverSlotOrder(plain, readInSlotOrder);
+            const auto got = run(plain, Offsets{0, 0});
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                ASSERT_EQ(got[k], expected[k]) << "after change " << k;
+            }
+            EXPECT_EQ(plain.constraintcount, 75 * 3 - 1 - 1 - 2) << "one removed, one marked, two of the particle's";
+            EXPECT_EQ(plain.constraintcount + 1, slotOrder.constraintcount);
+            // the rows until a removal moves a triangle's constraint away from its others (the
+            // streams cannot be cut any more), then the flat array, the records while a particle
+            // has gone, and the flat array again
+            using detail::SolverRoute;
+            const std::vector<SolverRoute> expectedRoutes = {
+                SolverRoute::Rows,  SolverRoute::Rows,  SolverRoute::Rows,    SolverRoute::Rows,  SolverRoute::Rows,
+                SolverRoute::Rows,  SolverRoute::Items, SolverRoute::Items, SolverRoute::InOrder, SolverRoute::Items};
+            EXPECT_TRUE(routes == expectedRoutes);
+        }
     }
-    EXPECT_EQ(laidOut.constraintcount, 75 * 3 - 1 - 1 - 2) << "one removed, one marked, two of the particle's";
-    EXPECT_EQ(laidOut.constraintcount + 1, slotOrder.constraintcount);
 }
 
 }  // namespace
