@@ -109,6 +109,25 @@ TEST_F(GridTest, ReversedBoundsLayNoCells)
     EXPECT_TRUE(offeredPairs().empty());
 }
 
+// Bounds that span most of the int range, whose width has no int, still lay their cells; a
+// layout of more than four million cells is refused like a cell size of 0.
+TEST_F(GridTest, ActivateOnExtremeBounds)
+{
+    w.boundleft = -2'000'000'000;
+    w.boundright = 2'000'000'000;
+    w.boundtop = -2'000'000'000;
+    w.boundbottom = 2'000'000'000;
+    EXPECT_EQ(Grid::Activate(1 << 28), 1);
+    EXPECT_EQ(w.gridcolumns, 15);  // 4e9 / 2^28 = 14.9, plus one
+    EXPECT_EQ(w.gridrows, 15);
+    EXPECT_EQ(Grid::Activate(1000), 0);  // 4 million columns of 4 million rows
+    EXPECT_EQ(w.gridsize, 1 << 28);
+    EXPECT_EQ(w.gridcolumns, 15);
+    SetBounds(0, 0, 2048, 2048);
+    EXPECT_EQ(Grid::Activate(1), 0) << "2049 x 2049 cells, just over 2^22";
+    EXPECT_EQ(Grid::Activate(2), 1) << "1025 x 1025 cells";
+}
+
 TEST_F(GridTest, ReactivationDropsOldCellsAndForgetsThem)
 {
     Grid::Activate(8);

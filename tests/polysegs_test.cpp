@@ -69,6 +69,18 @@ TEST_F(PolysegsTest, FlippedWhenSteeperThanFortyFiveDegrees)
     }
 }
 
+// A radius above 5.4e8 makes maxsize pass 2^30, and the prefilter's margin of twice maxsize has
+// no int: it is taken in float, so a disc that overlaps a segment is still pushed off it.
+TEST_F(PolysegsTest, HugeDiscStillMeetsTheSegment)
+{
+    Polyseg::Create(0, 500, 800, 500, 0, 1);
+    auto v = makeVerlet({.x = 400, .y = 499, .radius = 6e8f, .id = 2});
+    ASSERT_GT(w.maxsize, 1 << 30);
+    CollideVerletPolysegs(v);
+    EXPECT_EQ(v->Collided, 1);
+    EXPECT_LT(v->Y, 499.0f);  // pushed up, off the segment (float geometry at this size is coarse)
+}
+
 TEST_F(PolysegsTest, RegistryGrowsByAHundredAtTheNinetyEighthSegment)
 {
     for (int i = 1; i <= 97; ++i) {

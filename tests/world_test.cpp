@@ -1,4 +1,6 @@
 // world_test.cpp: world settings, view functions and the step count of UpdateWorld.
+#include <limits>
+
 #include "kelvara_test.hpp"
 
 namespace kelvara::testing {
@@ -55,6 +57,14 @@ TEST_F(WorldTest, BoundsAndCameraSetters)
     SetBounds(0, 0, -10, 5);  // reversed bounds are stored as given
     EXPECT_EQ(w.boundright, -10);
     EXPECT_EQ(w.boundbottom, 5);
+    constexpr int kMost = std::numeric_limits<int>::max();
+    constexpr int kLeast = std::numeric_limits<int>::min();
+    SetBounds(2'000'000'000, -2'000'000'000, 2'000'000'000, -2'000'000'000);  // far sides beyond int
+    EXPECT_EQ(w.boundright, kMost);
+    EXPECT_EQ(w.boundbottom, kLeast);
+    SetBounds(kLeast, kMost, kMost, kLeast);  // still within reach
+    EXPECT_EQ(w.boundright, -1);
+    EXPECT_EQ(w.boundbottom, -1);
 
     MoveCamera(5, -3);
     MoveCamera(5, -3);

@@ -3,6 +3,7 @@
 #include <kelvara/grid.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include <kelvara/detail/engine_state.hpp>
@@ -49,17 +50,24 @@ int Grid::IsActive() { return world().gridactive; }
 // bounds 0..800 and cells of 8 there are 101 x 101 cells, covering x from 0 to below 808.
 int Grid::Activate(int cellsize)
 {
-    // Our choice: a cell size of 0 or less has no layout (it would divide by it); it is refused
-    // and nothing changes.
+    World& w = world();
+    // Our choices: a cell size of 0 or less has no layout (it would divide by it), and a layout
+    // of more than kMaxCells cells would hold gigabytes; either is refused and nothing changes.
     if (cellsize <= 0) {
         return 0;
     }
-    World& w = world();
+    const long long columns = (static_cast<long long>(w.boundright) - w.boundleft) / cellsize + 1;
+    const long long rows = (static_cast<long long>(w.boundbottom) - w.boundtop) / cellsize + 1;
+    if (columns > 0 && rows > 0 && columns * rows > detail::kMaxCells) {
+        return 0;
+    }
     detail::EngineState& engine = detail::engine(w);
     w.maxsize = cellsize;
     w.gridsize = cellsize;
-    w.gridcolumns = (w.boundright - w.boundleft) / cellsize + 1;
-    w.gridrows = (w.boundbottom - w.boundtop) / cellsize + 1;
+    // reversed bounds give no column or no row, and lay no cell
+    constexpr long long kFewest = std::numeric_limits<int>::min();
+    w.gridcolumns = static_cast<int>(std::max(columns, kFewest));
+    w.gridrows = static_cast<int>(std::max(rows, kFewest));
     const std::size_t cells = detail::cellCount(w);
     if (w.grids.size() < cells) {
         w.grids.resize(cells);

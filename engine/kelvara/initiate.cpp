@@ -1,6 +1,9 @@
 // initiate.cpp: world bounds, view and the fixed order of one world step.
 #include <kelvara/initiate.hpp>
 
+#include <algorithm>
+#include <limits>
+
 #include <kelvara/constraints.hpp>
 #include <kelvara/detail/engine_state.hpp>
 #include <kelvara/drawlayer.hpp>
@@ -30,13 +33,18 @@ int InitWorld()
     return 0;
 }
 
+// Our choice: a far side beyond the range of int is held at its limit.
 int SetBounds(int x, int y, int w, int h)
 {
+    const auto farSide = [](int from, int length) {
+        const long long side = static_cast<long long>(from) + length;
+        return static_cast<int>(std::clamp<long long>(side, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
     World& wo = world();
     wo.boundleft = x;
     wo.boundtop = y;
-    wo.boundright = x + w;
-    wo.boundbottom = y + h;
+    wo.boundright = farSide(x, w);
+    wo.boundbottom = farSide(y, h);
     return 0;
 }
 

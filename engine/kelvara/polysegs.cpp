@@ -133,7 +133,8 @@ namespace {
 void collideWithSegments(World& w, Verlet& v)
 {
     const int count = w.polysegcount;
-    const float margin = static_cast<float>(2 * w.maxsize);
+    // in float: twice a maxsize beyond 2^30 has no int (the same value as the int product otherwise)
+    const float margin = 2.0f * static_cast<float>(w.maxsize);
     for (int i = 0; i < count; ++i) {
         const Polyseg& s = *w.polysegs[static_cast<std::size_t>(i)];
         if (!detail::segmentIgnores(w, s.ID, v.ID) && detail::pathNearSegment(v, s, margin)) {

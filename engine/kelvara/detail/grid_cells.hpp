@@ -14,6 +14,9 @@ namespace kelvara::detail {
 /// for b < n (n <= 64); higher bits are clear.
 using CellBits = unsigned long long;
 
+/// The most cells Grid::Activate lays out (a cell with its particle array takes about 200 bytes).
+constexpr long long kMaxCells = 1LL << 22;
+
 /// Cells laid out by the last Activate. Reversed bounds give no column or no row (the counts
 /// are then 0 or negative), which lays no cell at all.
 inline std::size_t cellCount(const World& w)
