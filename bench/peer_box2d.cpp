@@ -86,12 +86,4 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    RunOptions options;
-    if (!parseRunOptions(argc, argv, options)) {
-        return 2;
-    }
-    Box2dScene scene(options);
-    return runScene("box2d", options, scene);
-}
+int main(int argc, char** argv) { return runSceneProgram<Box2dScene>("box2d", argc, argv); }

@@ -87,12 +87,4 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    RunOptions options;
-    if (!parseRunOptions(argc, argv, options)) {
-        return 2;
-    }
-    ChipmunkScene scene(options);
-    return runScene("chipmunk", options, scene);
-}
+int main(int argc, char** argv) { return runSceneProgram<ChipmunkScene>("chipmunk", argc, argv); }

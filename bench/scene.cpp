@@ -1,8 +1,6 @@
 // scene.cpp: the demonstration's world for measuring.
 #include "scene.hpp"
 
-#include <sys/resource.h>
-
 #include <memory>
 
 #include <kelvara/detail/gridpairs.hpp>
@@ -43,18 +41,19 @@ DemoScene::DemoScene(const ImageRef& blockimage, std::uint64_t seed) : blockimag
     world.gravityy = 0.0f;
 }
 
-void DemoScene::spawnFrame()
+void DemoScene::spawn()
 {
     WorldScope scope(world);
     demo::SpawnBox(boxcount, blockimage_);
     ++boxcount;
-    UpdateWorld(1);
 }
 
 void DemoScene::spawnUntil(int boxes)
 {
+    WorldScope scope(world);
     while (boxcount < boxes) {
-        spawnFrame();
+        spawn();
+        UpdateWorld(1);
     }
 }
 
@@ -111,13 +110,6 @@ std::int64_t gridContacts(const World& w)
         w.gridcolumns, w.gridrows, [cells](int c) { return cells[c].VIGcount == 0; },
         [&](int a, int b) { contacts += between(cells[a], cells[b]); });
     return contacts;
-}
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;  // kilobytes on Linux
 }
 
 }  // namespace kelvara::bench

@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sched.h>
@@ -18,7 +17,6 @@
 #include <malloc.h>
 #endif
 
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -28,6 +26,8 @@
 #include <vector>
 
 #include <kelvara/platform/random.hpp>
+
+#include "timing.hpp"
 
 // Under callgrind (valgrind --tool=callgrind --instr-atstart=no) only the timed steps are
 // measured; outside valgrind the macros do nothing.
@@ -105,25 +105,6 @@ inline BoxMotion boxMotion(const BoxSpawn& box)
     // A sits at (-1, -1) from the centre: r x v = -1 * vy - (-1) * vx
     m.spin = (vx - vy) / 8.0f;
     return m;
-}
-
-/// CPU time of this thread in milliseconds: unlike the wall clock it does not count the time
-/// other programs on a busy machine take from us.
-inline double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
-}
-
-/// The median of a run's times (the upper middle one for an even count); 0 for none.
-inline double median(std::vector<double> v)
-{
-    if (v.empty()) {
-        return 0.0;
-    }
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 inline long peakRssKilobytes()
@@ -329,6 +310,19 @@ int runScene(const char* engine, const RunOptions& options, Scene& scene)
     }
     std::printf("\n");
     return 0;
+}
+
+/// The whole program of a scene built from the options alone: reads the command line (status
+/// 2, with the usage printed, when it is wrong), builds the scene and runs it.
+template <class Scene>
+int runSceneProgram(const char* engine, int argc, char** argv)
+{
+    RunOptions options;
+    if (!parseRunOptions(argc, argv, options)) {
+        return 2;
+    }
+    Scene scene(options);
+    return runScene(engine, options, scene);
 }
 
 }  // namespace kelvara::bench
