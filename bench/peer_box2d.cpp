@@ -50,7 +50,7 @@ public:
 
     void spawn()
     {
-        const BoxMotion m = boxMotion(drawBoxSpawn());
+        const BoxMotion m = boxMotion(kelvara::demo::drawBoxSpawn());
         const float perStep = 1.0f / kStepSeconds;
         b2BodyDef def;
         def.type = b2_dynamicBody;

@@ -61,7 +61,7 @@ public:
 
     void spawn()
     {
-        const BoxMotion m = boxMotion(drawBoxSpawn());
+        const BoxMotion m = boxMotion(kelvara::demo::drawBoxSpawn());
         constexpr cpFloat kMass = 4.0;     // four particles of mass 1
         constexpr cpFloat kInertia = 8.0;  // four unit masses at sqrt(2) from the centre
         cpBody* body = cpSpaceAddBody(space_, cpBodyNew(kMass, kInertia));

@@ -27,6 +27,7 @@
 
 #include <kelvara/platform/random.hpp>
 
+#include "box_spawn.hpp"
 #include "timing.hpp"
 
 // Under callgrind (valgrind --tool=callgrind --instr-atstart=no) only the timed steps are
@@ -59,30 +60,6 @@ struct RunOptions {
     std::string turnOut;
 };
 
-/// The seven random numbers of one demo box, drawn in the order the demo's spawner draws
-/// them: x0, y0, the old-position offsets in y then x, then the colour.
-struct BoxSpawn {
-    int x0 = 0;            ///< left column of the box, 50 .. 749
-    int y0 = 0;            ///< -99 .. 99; the box's top is at y0 + 400
-    float offsetX = 0.0f;  ///< particle A starts with velocity (-offsetX, -offsetY) per step
-    float offsetY = 0.0f;
-    int r = 0, g = 0, b = 0;
-};
-
-inline BoxSpawn drawBoxSpawn()
-{
-    using kelvara::platform::Rnd;
-    BoxSpawn box;
-    box.x0 = static_cast<int>(Rnd(50, 750));
-    box.y0 = static_cast<int>(Rnd(-100, 100));
-    box.offsetY = static_cast<float>(Rnd(-14, 14));
-    box.offsetX = static_cast<float>(Rnd(-14, 14));
-    box.r = static_cast<int>(Rnd(100, 255));
-    box.g = static_cast<int>(Rnd(100, 255));
-    box.b = static_cast<int>(Rnd(100, 255));
-    return box;
-}
-
 /// The motion of a demo box as one rigid body. In the demo only corner A (top left) moves at
 /// first and the constraints share its motion with the box: the box's centre gets a quarter
 /// of A's velocity (four equal masses) and the box turns with A's angular momentum about the
@@ -93,7 +70,7 @@ struct BoxMotion {
     float spin = 0.0f;  ///< radians per step, in the same (y down) frame as the positions
 };
 
-inline BoxMotion boxMotion(const BoxSpawn& box)
+inline BoxMotion boxMotion(const demo::BoxSpawn& box)
 {
     BoxMotion m;
     m.centreX = static_cast<float>(box.x0) + 1.0f;
