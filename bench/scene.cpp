@@ -8,6 +8,7 @@
 #include <kelvara/platform/image.hpp>
 #include <kelvara/platform/random.hpp>
 
+#include "demo_world.hpp"
 #include "spawner.hpp"
 
 namespace kelvara::bench {
@@ -26,19 +27,10 @@ ImageRef loadBlockImage()
     return standIn;
 }
 
-// The demo's start-up after its registries exist: bounds to the 800 x 800 window, 5 solver
-// passes, particles up to 8 pixels with the grid's cells of 8, no gravity.
 DemoScene::DemoScene(const ImageRef& blockimage, std::uint64_t seed) : blockimage_(blockimage)
 {
-    WorldScope scope(world);
-    NullDrawLayer window(800, 800);
-    DrawLayerScope layerScope(window);
     platform::SeedRnd(seed);
-    InitWorld();
-    world.iterations = 5;
-    world.maxsize = 8;
-    Grid::Activate(8);
-    world.gravityy = 0.0f;
+    demo::setUpWorldWithoutDisplay(world);
 }
 
 void DemoScene::spawn()

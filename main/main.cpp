@@ -27,6 +27,7 @@
 #include <kelvara/platform/random.hpp>
 #include <kelvara/platform/sdl2.hpp>
 
+#include "demo_world.hpp"
 #include "spawner.hpp"
 
 namespace {
@@ -242,18 +243,13 @@ int main(int argc, char** argv)
         std::cout << "(Kelvara) All includes loaded succesfully." << std::endl;
     }
 
-    InitWorld();
-    w.iterations = 5;
+    demo::setUpWorld();  // bounds to the window, 5 solver passes, the grid with cells of 8, no gravity
 
     const ImageRef blockimage = pf::loadImage("kelvara block.png");  // masked and filtered
     if (!blockimage) {
         std::cerr << "kelvara-demo: the built-in block image could not be loaded\n";
         return 1;
     }
-
-    w.maxsize = 8;
-    Grid::Activate(8);
-    w.gravityy = 0.0f;
 
     int boxcount = 0;
     long long frame = 0;
