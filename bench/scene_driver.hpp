@@ -208,25 +208,26 @@ private:
     int out_ = -1;
 };
 
-/// What a scene program provides:
-///   void spawn();            one demo box (drawing its seven random numbers)
-///   void step();             one step of the world
-///   void draw();             draw the frame (only called with --draw; may do nothing)
-///   std::string describe();  the library's settings, for the result line
-/// and may provide
-///   void beforeTiming();            called once the scene is built, before the timed steps
-///   std::uint64_t positionsHash();  a hash of where the particles stand, printed at the end
-///   std::string report();           more key=value pairs for the end of the line
-template <class Scene>
-int runScene(const char* engine, const RunOptions& options, Scene& scene)
-{
-    using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+using SceneClock = std::chrono::steady_clock;
 
-    kelvara::platform::SeedRnd(options.seed);
-    const Clock::time_point buildStart = Clock::now();
+inline double secondsOf(SceneClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+/// Milliseconds of each timed step: wall and thread CPU time of the step, and wall time of the
+/// drawing after it (with --draw).
+struct StepTimes {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    std::vector<double> draw;
+};
+
+/// One box per step (a frame of the demo with space held) until the scene holds the boxes
+/// asked for or the budget is spent; returns the boxes reached.
+template <class Scene>
+int buildScene(const RunOptions& options, Scene& scene, double& buildSeconds)
+{
+    const SceneClock::time_point buildStart = SceneClock::now();
     int boxes = 0;
-    while (boxes < options.boxes && seconds(Clock::now() - buildStart) < options.budgetSeconds) {
+    while (boxes < options.boxes && secondsOf(SceneClock::now() - buildStart) < options.budgetSeconds) {
         scene.spawn();
         ++boxes;
         scene.step();
@@ -234,46 +235,52 @@ int runScene(const char* engine, const RunOptions& options, Scene& scene)
             scene.draw();
         }
     }
-    const double buildSeconds = seconds(Clock::now() - buildStart);
+    buildSeconds = secondsOf(SceneClock::now() - buildStart);
+    return boxes;
+}
 
-    std::vector<double> stepMs;
-    std::vector<double> stepCpuMs;
-    std::vector<double> drawMs;
-    const Turns turns(options);
-    if (!options.turnIn.empty() && !turns.ok()) {
-        return 1;
+/// The timed steps, one by one (each in its turn with --lockstep), after the scene's
+/// beforeTiming where it has one.
+template <class Scene>
+void timeSteps(const RunOptions& options, Scene& scene, const Turns& turns, StepTimes& times)
+{
+    if constexpr (requires { scene.beforeTiming(); }) {
+        scene.beforeTiming();
     }
-    if (boxes == options.boxes) {
-        if constexpr (requires { scene.beforeTiming(); }) {
-            scene.beforeTiming();
+    times.wall.reserve(static_cast<std::size_t>(options.steps));
+    times.cpu.reserve(static_cast<std::size_t>(options.steps));
+    KELVARA_PROFILE_START();
+    for (int i = 0; i < options.steps; ++i) {
+        turns.wait();
+        const double cpuStart = threadCpuMs();
+        const SceneClock::time_point start = SceneClock::now();
+        scene.step();
+        times.wall.push_back(secondsOf(SceneClock::now() - start) * 1000.0);
+        times.cpu.push_back(threadCpuMs() - cpuStart);
+        if (options.draw) {
+            const SceneClock::time_point drawStart = SceneClock::now();
+            scene.draw();
+            times.draw.push_back(secondsOf(SceneClock::now() - drawStart) * 1000.0);
         }
-        stepMs.reserve(static_cast<std::size_t>(options.steps));
-        stepCpuMs.reserve(static_cast<std::size_t>(options.steps));
-        KELVARA_PROFILE_START();
-        for (int i = 0; i < options.steps; ++i) {
-            turns.wait();
-            const double cpuStart = threadCpuMs();
-            const Clock::time_point start = Clock::now();
-            scene.step();
-            stepMs.push_back(seconds(Clock::now() - start) * 1000.0);
-            stepCpuMs.push_back(threadCpuMs() - cpuStart);
-            if (options.draw) {
-                const Clock::time_point drawStart = Clock::now();
-                scene.draw();
-                drawMs.push_back(seconds(Clock::now() - drawStart) * 1000.0);
-            }
-            turns.pass();
-        }
-        KELVARA_PROFILE_STOP();
+        turns.pass();
     }
+    KELVARA_PROFILE_STOP();
+}
+
+/// The result line (key=value pairs), with the memory as the whole scene holds it.
+template <class Scene>
+void printResult(const char* engine, const RunOptions& options, Scene& scene, int boxes, double buildSeconds,
+                 const StepTimes& times)
+{
     double mean = 0.0;
-    for (const double ms : stepMs) {
-        mean += ms / static_cast<double>(stepMs.size());
+    for (const double ms : times.wall) {
+        mean += ms / static_cast<double>(times.wall.size());
     }
     std::printf("engine=%s boxes=%d reached=%d build_s=%.2f steps=%zu median_ms=%.4f mean_ms=%.4f cpu_median_ms=%.4f",
-                engine, options.boxes, boxes, buildSeconds, stepMs.size(), median(stepMs), mean, median(stepCpuMs));
+                engine, options.boxes, boxes, buildSeconds, times.wall.size(), median(times.wall), mean,
+                median(times.cpu));
     if (options.draw) {
-        std::printf(" draw_median_ms=%.4f", median(drawMs));
+        std::printf(" draw_median_ms=%.4f", median(times.draw));
     }
     const HeapFigures heap = heapFigures();  // the scene is still whole: its largest
     std::printf(" peak_rss_kb=%ld heap_used_kb=%ld heap_held_kb=%ld settings=%s", peakRssKilobytes(), heap.usedKb,
@@ -286,6 +293,32 @@ int runScene(const char* engine, const RunOptions& options, Scene& scene)
         std::printf(" %s", scene.report().c_str());
     }
     std::printf("\n");
+}
+
+/// What a scene program provides:
+///   void spawn();            one demo box (drawing its seven random numbers)
+///   void step();             one step of the world
+///   void draw();             draw the frame (only called with --draw; may do nothing)
+///   std::string describe();  the library's settings, for the result line
+/// and may provide
+///   void beforeTiming();            called once the scene is built, before the timed steps
+///   std::uint64_t positionsHash();  a hash of where the particles stand, printed at the end
+///   std::string report();           more key=value pairs for the end of the line
+template <class Scene>
+int runScene(const char* engine, const RunOptions& options, Scene& scene)
+{
+    kelvara::platform::SeedRnd(options.seed);
+    double buildSeconds = 0.0;
+    const int boxes = buildScene(options, scene, buildSeconds);
+    StepTimes times;
+    const Turns turns(options);
+    if (!options.turnIn.empty() && !turns.ok()) {
+        return 1;
+    }
+    if (boxes == options.boxes) {
+        timeSteps(options, scene, turns, times);
+    }
+    printResult(engine, options, scene, boxes, buildSeconds, times);
     return 0;
 }
 
