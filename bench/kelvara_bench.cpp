@@ -7,9 +7,7 @@
 // `cpu_median_ms` of this thread's CPU time, which a busy machine disturbs much less (the
 // stage counters are CPU time too). The drawing is also given in microseconds per image.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -18,31 +16,17 @@
 #include <kelvara/platform/headless.hpp>
 
 #include "scene.hpp"
+#include "timing.hpp"
 
 namespace {
 
 using namespace kelvara;
 using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::threadCpuMs;
 
 constexpr int kTimedSteps = 300;
 constexpr int kBoxCounts[] = {1000, 5000, 10000, 20000};
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0.0;
-    }
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 // Wall and CPU time of single runs of one piece of work, in milliseconds.
 class Timings {

@@ -19,7 +19,6 @@
 #include "scene.hpp"
 #include "scene_driver.hpp"
 #include "scene_layer.hpp"
-#include "spawner.hpp"
 
 namespace {
 
@@ -28,16 +27,12 @@ using namespace kelvara;
 class KelvaraScene {
 public:
     KelvaraScene(const bench::RunOptions& options, DrawLayer& layer, std::string settings)
-        : layer_(layer), settings_(std::move(settings)), blockimage_(bench::loadBlockImage()),
-          scene_(blockimage_, options.seed), scope_(scene_.world)
+        : layer_(layer), settings_(std::move(settings)), scene_(bench::loadBlockImage(), options.seed),
+          scope_(scene_.world)
     {
     }
 
-    void spawn()
-    {
-        demo::SpawnBox(scene_.boxcount, blockimage_);
-        ++scene_.boxcount;
-    }
+    void spawn() { scene_.spawn(); }
     void step() { UpdateWorld(1); }
     // what the demo's frame draws besides its texts: the images, present, clear
     void draw()
@@ -53,7 +48,6 @@ public:
 private:
     DrawLayer& layer_;
     std::string settings_;
-    ImageRef blockimage_;
     bench::DemoScene scene_;
     WorldScope scope_;
 };

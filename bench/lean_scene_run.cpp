@@ -24,7 +24,6 @@
 #include "lean_kernel.hpp"
 #include "scene.hpp"
 #include "scene_driver.hpp"
-#include "spawner.hpp"
 
 namespace {
 
@@ -33,16 +32,12 @@ using namespace kelvara;
 class LeanScene {
 public:
     explicit LeanScene(const bench::RunOptions& options)
-        : blockimage_(bench::loadBlockImage()), scene_(blockimage_, options.seed), scope_(scene_.world),
-          wide_(options.variant != "plain"), alternate_(options.variant == "alternate")
+        : scene_(bench::loadBlockImage(), options.seed), scope_(scene_.world), wide_(options.variant != "plain"),
+          alternate_(options.variant == "alternate")
     {
     }
 
-    void spawn()
-    {
-        demo::SpawnBox(scene_.boxcount, blockimage_);
-        ++scene_.boxcount;
-    }
+    void spawn() { scene_.spawn(); }
     void step()
     {
         if (!loaded_) {
@@ -94,7 +89,6 @@ public:
 private:
     static constexpr int kBlock = 25;
 
-    ImageRef blockimage_;
     bench::DemoScene scene_;
     WorldScope scope_;
     bool wide_;

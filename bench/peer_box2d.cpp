@@ -50,7 +50,7 @@ public:
 
     void spawn()
     {
-        const BoxMotion m = boxMotion(drawBoxSpawn());
+        const BoxMotion m = boxMotion(kelvara::demo::drawBoxSpawn());
         const float perStep = 1.0f / kStepSeconds;
         b2BodyDef def;
         def.type = b2_dynamicBody;
@@ -86,12 +86,4 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    RunOptions options;
-    if (!parseRunOptions(argc, argv, options)) {
-        return 2;
-    }
-    Box2dScene scene(options);
-    return runScene("box2d", options, scene);
-}
+int main(int argc, char** argv) { return runSceneProgram<Box2dScene>("box2d", argc, argv); }

@@ -61,7 +61,7 @@ public:
 
     void spawn()
     {
-        const BoxMotion m = boxMotion(drawBoxSpawn());
+        const BoxMotion m = boxMotion(kelvara::demo::drawBoxSpawn());
         constexpr cpFloat kMass = 4.0;     // four particles of mass 1
         constexpr cpFloat kInertia = 8.0;  // four unit masses at sqrt(2) from the centre
         cpBody* body = cpSpaceAddBody(space_, cpBodyNew(kMass, kInertia));
@@ -87,12 +87,4 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    RunOptions options;
-    if (!parseRunOptions(argc, argv, options)) {
-        return 2;
-    }
-    ChipmunkScene scene(options);
-    return runScene("chipmunk", options, scene);
-}
+int main(int argc, char** argv) { return runSceneProgram<ChipmunkScene>("chipmunk", argc, argv); }

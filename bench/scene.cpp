@@ -1,8 +1,6 @@
 // scene.cpp: the demonstration's world for measuring.
 #include "scene.hpp"
 
-#include <sys/resource.h>
-
 #include <memory>
 
 #include <kelvara/detail/grid_pairs.hpp>
@@ -10,6 +8,7 @@
 #include <kelvara/platform/image.hpp>
 #include <kelvara/platform/random.hpp>
 
+#include "demo_world.hpp"
 #include "spawner.hpp"
 
 namespace kelvara::bench {
@@ -28,33 +27,25 @@ ImageRef loadBlockImage()
     return standIn;
 }
 
-// The demo's start-up after its registries exist: bounds to the 800 x 800 window, 5 solver
-// passes, particles up to 8 pixels with the grid's cells of 8, no gravity.
 DemoScene::DemoScene(const ImageRef& blockimage, std::uint64_t seed) : blockimage_(blockimage)
 {
-    WorldScope scope(world);
-    NullDrawLayer window(800, 800);
-    DrawLayerScope layerScope(window);
     platform::SeedRnd(seed);
-    InitWorld();
-    world.iterations = 5;
-    world.maxsize = 8;
-    Grid::Activate(8);
-    world.gravityy = 0.0f;
+    demo::setUpWorldWithoutDisplay(world);
 }
 
-void DemoScene::spawnFrame()
+void DemoScene::spawn()
 {
     WorldScope scope(world);
     demo::SpawnBox(boxcount, blockimage_);
     ++boxcount;
-    UpdateWorld(1);
 }
 
 void DemoScene::spawnUntil(int boxes)
 {
+    WorldScope scope(world);
     while (boxcount < boxes) {
-        spawnFrame();
+        spawn();
+        UpdateWorld(1);
     }
 }
 
@@ -111,13 +102,6 @@ std::int64_t gridContacts(const World& w)
         w.gridcolumns, w.gridrows, [cells](int c) { return cells[c].VIGcount == 0; },
         [&](int a, int b) { contacts += between(cells[a], cells[b]); });
     return contacts;
-}
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;  // kilobytes on Linux
 }
 
 }  // namespace kelvara::bench

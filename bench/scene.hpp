@@ -26,9 +26,10 @@ public:
     DemoScene(const DemoScene&) = delete;
     DemoScene& operator=(const DemoScene&) = delete;
 
-    /// One frame of the demo with space held, without the drawing: spawn a box, step once.
-    void spawnFrame();
-    /// Frames with space held until the world holds `boxes` boxes.
+    /// Spawns one box, as a frame of the demo with space held does before its step.
+    void spawn();
+    /// Frames of the demo with space held, without the drawing (spawn a box, step once),
+    /// until the world holds `boxes` boxes.
     void spawnUntil(int boxes);
 
     World world;
@@ -46,8 +47,5 @@ std::int64_t gridPairsOffered(const World& w);
 /// Of those pairs, the ones whose discs overlap and whose IDs differ (contacts), as the
 /// particles stand after the step.
 std::int64_t gridContacts(const World& w);
-
-/// Peak resident memory of this process so far, in kilobytes.
-long peakRssKb();
 
 }  // namespace kelvara::bench

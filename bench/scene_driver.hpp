@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sched.h>
@@ -18,7 +17,6 @@
 #include <malloc.h>
 #endif
 
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -28,6 +26,9 @@
 #include <vector>
 
 #include <kelvara/platform/random.hpp>
+
+#include "box_spawn.hpp"
+#include "timing.hpp"
 
 // Under callgrind (valgrind --tool=callgrind --instr-atstart=no) only the timed steps are
 // measured; outside valgrind the macros do nothing.
@@ -59,30 +60,6 @@ struct RunOptions {
     std::string turnOut;
 };
 
-/// The seven random numbers of one demo box, drawn in the order the demo's spawner draws
-/// them: x0, y0, the old-position offsets in y then x, then the colour.
-struct BoxSpawn {
-    int x0 = 0;            ///< left column of the box, 50 .. 749
-    int y0 = 0;            ///< -99 .. 99; the box's top is at y0 + 400
-    float offsetX = 0.0f;  ///< particle A starts with velocity (-offsetX, -offsetY) per step
-    float offsetY = 0.0f;
-    int r = 0, g = 0, b = 0;
-};
-
-inline BoxSpawn drawBoxSpawn()
-{
-    using kelvara::platform::Rnd;
-    BoxSpawn box;
-    box.x0 = static_cast<int>(Rnd(50, 750));
-    box.y0 = static_cast<int>(Rnd(-100, 100));
-    box.offsetY = static_cast<float>(Rnd(-14, 14));
-    box.offsetX = static_cast<float>(Rnd(-14, 14));
-    box.r = static_cast<int>(Rnd(100, 255));
-    box.g = static_cast<int>(Rnd(100, 255));
-    box.b = static_cast<int>(Rnd(100, 255));
-    return box;
-}
-
 /// The motion of a demo box as one rigid body. In the demo only corner A (top left) moves at
 /// first and the constraints share its motion with the box: the box's centre gets a quarter
 /// of A's velocity (four equal masses) and the box turns with A's angular momentum about the
@@ -93,7 +70,7 @@ struct BoxMotion {
     float spin = 0.0f;  ///< radians per step, in the same (y down) frame as the positions
 };
 
-inline BoxMotion boxMotion(const BoxSpawn& box)
+inline BoxMotion boxMotion(const demo::BoxSpawn& box)
 {
     BoxMotion m;
     m.centreX = static_cast<float>(box.x0) + 1.0f;
@@ -105,25 +82,6 @@ inline BoxMotion boxMotion(const BoxSpawn& box)
     // A sits at (-1, -1) from the centre: r x v = -1 * vy - (-1) * vx
     m.spin = (vx - vy) / 8.0f;
     return m;
-}
-
-/// CPU time of this thread in milliseconds: unlike the wall clock it does not count the time
-/// other programs on a busy machine take from us.
-inline double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
-}
-
-/// The median of a run's times (the upper middle one for an even count); 0 for none.
-inline double median(std::vector<double> v)
-{
-    if (v.empty()) {
-        return 0.0;
-    }
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 inline long peakRssKilobytes()
@@ -250,25 +208,26 @@ private:
     int out_ = -1;
 };
 
-/// What a scene program provides:
-///   void spawn();            one demo box (drawing its seven random numbers)
-///   void step();             one step of the world
-///   void draw();             draw the frame (only called with --draw; may do nothing)
-///   std::string describe();  the library's settings, for the result line
-/// and may provide
-///   void beforeTiming();            called once the scene is built, before the timed steps
-///   std::uint64_t positionsHash();  a hash of where the particles stand, printed at the end
-///   std::string report();           more key=value pairs for the end of the line
-template <class Scene>
-int runScene(const char* engine, const RunOptions& options, Scene& scene)
-{
-    using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+using SceneClock = std::chrono::steady_clock;
 
-    kelvara::platform::SeedRnd(options.seed);
-    const Clock::time_point buildStart = Clock::now();
+inline double secondsOf(SceneClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+/// Milliseconds of each timed step: wall and thread CPU time of the step, and wall time of the
+/// drawing after it (with --draw).
+struct StepTimes {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    std::vector<double> draw;
+};
+
+/// One box per step (a frame of the demo with space held) until the scene holds the boxes
+/// asked for or the budget is spent; returns the boxes reached.
+template <class Scene>
+int buildScene(const RunOptions& options, Scene& scene, double& buildSeconds)
+{
+    const SceneClock::time_point buildStart = SceneClock::now();
     int boxes = 0;
-    while (boxes < options.boxes && seconds(Clock::now() - buildStart) < options.budgetSeconds) {
+    while (boxes < options.boxes && secondsOf(SceneClock::now() - buildStart) < options.budgetSeconds) {
         scene.spawn();
         ++boxes;
         scene.step();
@@ -276,46 +235,52 @@ int runScene(const char* engine, const RunOptions& options, Scene& scene)
             scene.draw();
         }
     }
-    const double buildSeconds = seconds(Clock::now() - buildStart);
+    buildSeconds = secondsOf(SceneClock::now() - buildStart);
+    return boxes;
+}
 
-    std::vector<double> stepMs;
-    std::vector<double> stepCpuMs;
-    std::vector<double> drawMs;
-    const Turns turns(options);
-    if (!options.turnIn.empty() && !turns.ok()) {
-        return 1;
+/// The timed steps, one by one (each in its turn with --lockstep), after the scene's
+/// beforeTiming where it has one.
+template <class Scene>
+void timeSteps(const RunOptions& options, Scene& scene, const Turns& turns, StepTimes& times)
+{
+    if constexpr (requires { scene.beforeTiming(); }) {
+        scene.beforeTiming();
     }
-    if (boxes == options.boxes) {
-        if constexpr (requires { scene.beforeTiming(); }) {
-            scene.beforeTiming();
+    times.wall.reserve(static_cast<std::size_t>(options.steps));
+    times.cpu.reserve(static_cast<std::size_t>(options.steps));
+    KELVARA_PROFILE_START();
+    for (int i = 0; i < options.steps; ++i) {
+        turns.wait();
+        const double cpuStart = threadCpuMs();
+        const SceneClock::time_point start = SceneClock::now();
+        scene.step();
+        times.wall.push_back(secondsOf(SceneClock::now() - start) * 1000.0);
+        times.cpu.push_back(threadCpuMs() - cpuStart);
+        if (options.draw) {
+            const SceneClock::time_point drawStart = SceneClock::now();
+            scene.draw();
+            times.draw.push_back(secondsOf(SceneClock::now() - drawStart) * 1000.0);
         }
-        stepMs.reserve(static_cast<std::size_t>(options.steps));
-        stepCpuMs.reserve(static_cast<std::size_t>(options.steps));
-        KELVARA_PROFILE_START();
-        for (int i = 0; i < options.steps; ++i) {
-            turns.wait();
-            const double cpuStart = threadCpuMs();
-            const Clock::time_point start = Clock::now();
-            scene.step();
-            stepMs.push_back(seconds(Clock::now() - start) * 1000.0);
-            stepCpuMs.push_back(threadCpuMs() - cpuStart);
-            if (options.draw) {
-                const Clock::time_point drawStart = Clock::now();
-                scene.draw();
-                drawMs.push_back(seconds(Clock::now() - drawStart) * 1000.0);
-            }
-            turns.pass();
-        }
-        KELVARA_PROFILE_STOP();
+        turns.pass();
     }
+    KELVARA_PROFILE_STOP();
+}
+
+/// The result line (key=value pairs), with the memory as the whole scene holds it.
+template <class Scene>
+void printResult(const char* engine, const RunOptions& options, Scene& scene, int boxes, double buildSeconds,
+                 const StepTimes& times)
+{
     double mean = 0.0;
-    for (const double ms : stepMs) {
-        mean += ms / static_cast<double>(stepMs.size());
+    for (const double ms : times.wall) {
+        mean += ms / static_cast<double>(times.wall.size());
     }
     std::printf("engine=%s boxes=%d reached=%d build_s=%.2f steps=%zu median_ms=%.4f mean_ms=%.4f cpu_median_ms=%.4f",
-                engine, options.boxes, boxes, buildSeconds, stepMs.size(), median(stepMs), mean, median(stepCpuMs));
+                engine, options.boxes, boxes, buildSeconds, times.wall.size(), median(times.wall), mean,
+                median(times.cpu));
     if (options.draw) {
-        std::printf(" draw_median_ms=%.4f", median(drawMs));
+        std::printf(" draw_median_ms=%.4f", median(times.draw));
     }
     const HeapFigures heap = heapFigures();  // the scene is still whole: its largest
     std::printf(" peak_rss_kb=%ld heap_used_kb=%ld heap_held_kb=%ld settings=%s", peakRssKilobytes(), heap.usedKb,
@@ -328,7 +293,46 @@ int runScene(const char* engine, const RunOptions& options, Scene& scene)
         std::printf(" %s", scene.report().c_str());
     }
     std::printf("\n");
+}
+
+/// What a scene program provides:
+///   void spawn();            one demo box (drawing its seven random numbers)
+///   void step();             one step of the world
+///   void draw();             draw the frame (only called with --draw; may do nothing)
+///   std::string describe();  the library's settings, for the result line
+/// and may provide
+///   void beforeTiming();            called once the scene is built, before the timed steps
+///   std::uint64_t positionsHash();  a hash of where the particles stand, printed at the end
+///   std::string report();           more key=value pairs for the end of the line
+template <class Scene>
+int runScene(const char* engine, const RunOptions& options, Scene& scene)
+{
+    kelvara::platform::SeedRnd(options.seed);
+    double buildSeconds = 0.0;
+    const int boxes = buildScene(options, scene, buildSeconds);
+    StepTimes times;
+    const Turns turns(options);
+    if (!options.turnIn.empty() && !turns.ok()) {
+        return 1;
+    }
+    if (boxes == options.boxes) {
+        timeSteps(options, scene, turns, times);
+    }
+    printResult(engine, options, scene, boxes, buildSeconds, times);
     return 0;
+}
+
+/// The whole program of a scene built from the options alone: reads the command line (status
+/// 2, with the usage printed, when it is wrong), builds the scene and runs it.
+template <class Scene>
+int runSceneProgram(const char* engine, int argc, char** argv)
+{
+    RunOptions options;
+    if (!parseRunOptions(argc, argv, options)) {
+        return 2;
+    }
+    Scene scene(options);
+    return runScene(engine, options, scene);
 }
 
 }  // namespace kelvara::bench

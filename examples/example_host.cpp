@@ -1,24 +1,18 @@
-// example_host.cpp: the examples' command line and screen: an SDL2 window, or the headless
-// layer that draws into memory.
+// example_host.cpp: the examples' command line and frame loop around the demonstration's
+// screen: an SDL2 window, or the headless layer that draws into memory.
 #include "example_host.hpp"
 
 #include <charconv>
 #include <iostream>
 #include <string_view>
 
-#include <kelvara/platform/headless.hpp>
-#include <kelvara/platform/host.hpp>
-#include <kelvara/platform/sdl2.hpp>
+#include "screen.hpp"
 
 namespace kelvara::examples {
 
 namespace pf = kelvara::platform;
 
 namespace {
-
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 800;
-constexpr long long kDefaultHeadlessFrames = 300;  // about five seconds at 60 frames a second
 
 constexpr std::string_view kOptions =
     "Options:\n"
@@ -32,17 +26,7 @@ constexpr std::string_view kOptions =
 
 }  // namespace
 
-// Exactly one of the two is open; the drawing layer stays installed while the host lives.
-struct ExampleHost::Screen {
-    std::unique_ptr<pf::HeadlessDrawLayer> memory;
-    std::unique_ptr<pf::HeadlessHost> memoryHost;
-    std::unique_ptr<pf::Sdl2Window> window;
-    DrawLayer* layer = nullptr;
-    pf::Host* host = nullptr;
-    std::unique_ptr<DrawLayerScope> installed;
-};
-
-ExampleHost::ExampleHost(std::string name, std::string about, int argc, char** argv) : name_(std::move(name))
+ExampleHost::ExampleHost(std::string name, const std::string& about, int argc, char** argv) : name_(std::move(name))
 {
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
@@ -77,31 +61,15 @@ ExampleHost::ExampleHost(std::string name, std::string about, int argc, char** a
         }
     }
 
-    screen_ = std::make_unique<Screen>();
-    if (headless) {
-        if (!maxFrames_) {
-            maxFrames_ = kDefaultHeadlessFrames;
-        }
-        screen_->memory = std::make_unique<pf::HeadlessDrawLayer>(kScreenWidth, kScreenHeight);
-        screen_->memory->setRecording(false);  // nobody asks for the calls of a whole run
-        screen_->memoryHost = std::make_unique<pf::HeadlessHost>(*screen_->memory);
-        screen_->layer = screen_->memory.get();
-        screen_->host = screen_->memoryHost.get();
-    } else {
-        std::string error;
-        screen_->window = pf::Sdl2Window::open(kScreenWidth, kScreenHeight, "Kelvara: " + name_, error);
-        if (!screen_->window) {
-            std::cerr << name_ << ": no window could be opened: " << error << "\n"
-                      << "Without a display, run it with --headless (see --help).\n";
-            exitCode_ = 1;
-            return;
-        }
-        screen_->window->setKeepFrames(!screenshot_.empty());  // so the screenshot shows the last frame
-        screen_->layer = screen_->window.get();
-        screen_->host = screen_->window.get();
+    if (headless && !maxFrames_) {
+        maxFrames_ = demo::kHeadlessFrames;
     }
-    // From here on InitWorld reads this screen's size and the engine draws on it.
-    screen_->installed = std::make_unique<DrawLayerScope>(*screen_->layer);
+    // frames are kept in a window so that the screenshot shows the last one
+    screen_ = demo::Screen::open(headless, "Kelvara: " + name_, /*keepFrames=*/!screenshot_.empty(), name_);
+    if (!screen_) {
+        exitCode_ = 1;
+        return;
+    }
     ok_ = true;
 }
 
@@ -112,24 +80,24 @@ bool ExampleHost::running()
     if (maxFrames_ && frame_ >= *maxFrames_) {
         return false;
     }
-    return !screen_->host->keyDown(pf::kKeyEscape) && !screen_->host->closeRequested();
+    return !screen_->host().keyDown(pf::kKeyEscape) && !screen_->host().closeRequested();
 }
 
 void ExampleHost::endFrame()
 {
-    screen_->layer->present(/*vsync=*/true);
-    screen_->layer->clearScreen();
+    screen_->layer().present(/*vsync=*/true);
+    screen_->layer().clearScreen();
     ++frame_;
 }
 
-DrawLayer& ExampleHost::screen() { return *screen_->layer; }
+DrawLayer& ExampleHost::screen() { return screen_->layer(); }
 
 int ExampleHost::finish()
 {
     if (screenshot_.empty()) {
         return 0;
     }
-    if (!screen_->host->saveScreenshot(screenshot_)) {
+    if (!screen_->host().saveScreenshot(screenshot_)) {
         std::cerr << name_ << ": cannot write the screenshot " << screenshot_ << "\n";
         return 1;
     }

@@ -16,6 +16,10 @@
 
 #include "make_verlet.hpp"
 
+namespace kelvara::demo {
+class Screen;
+}
+
 namespace kelvara::examples {
 
 /// An 800 x 800 window (or, with --headless, a screen in memory) installed as the engine's
@@ -30,7 +34,7 @@ class ExampleHost {
 public:
     /// Reads the command line and opens the screen. `name` names the program in messages,
     /// `about` is the first line of --help.
-    ExampleHost(std::string name, std::string about, int argc, char** argv);
+    ExampleHost(std::string name, const std::string& about, int argc, char** argv);
     ~ExampleHost();
     ExampleHost(const ExampleHost&) = delete;
     ExampleHost& operator=(const ExampleHost&) = delete;
@@ -57,14 +61,13 @@ public:
     int finish();
 
 private:
-    struct Screen;
     std::string name_;
     bool ok_ = false;
     int exitCode_ = 0;
     std::optional<long long> maxFrames_;
     std::string screenshot_;
     long long frame_ = 0;
-    std::unique_ptr<Screen> screen_;
+    std::unique_ptr<demo::Screen> screen_;
 };
 
 }  // namespace kelvara::examples

@@ -22,22 +22,9 @@ constexpr int kWater = 1;
 constexpr int kLava = 2;
 constexpr int kStone = 3;
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The rules between the liquids: who links with whom, and what happens where they meet.
+void setUpLiquids()
 {
-    examples::ExampleHost host("fluid", "Water poured onto a pool of lava; where they meet, the lava sets into stone.",
-                               argc, argv);
-    if (!host.ok()) {
-        return host.exitCode();
-    }
-
-    // Initialization
-    //--------------------------------------------------------------------------------------
-    World& w = world();
-    InitWorld();  // bounds and view to the 800 x 800 window: the bounds are the container
-    w.damping = 0.99f;  // a little more than the default 0.998 calms the splashes
-
     // Drops of one liquid share a collision ID; particles of one ID ignore each other unless
     // the ID is listed with AddIDALL.
     AddIDALL(kWater);
@@ -64,8 +51,11 @@ int main(int argc, char** argv)
     // When water meets lava, the water boils away (v1delt 1: removed from the world) and the
     // lava takes the stone's properties (v2cpy). The order of the pair does not matter.
     FLReaction::Create(kWater, kLava, /*v1delt=*/1, /*v2delt=*/0, /*v1cpy=*/nullptr, /*v2cpy=*/stone);
+}
 
-    // A pool of lava on the right of the floor.
+// A pool of lava on the right of the floor; returns the number of drops.
+int fillLavaPool()
+{
     int lavaCount = 0;
     for (int row = 0; row < 7; ++row) {
         for (int col = 0; col < 38; ++col) {
@@ -77,17 +67,62 @@ int main(int argc, char** argv)
             ++lavaCount;
         }
     }
-    // Water pours from a spout on the left: a pair of drops every other frame, leaving at 7.5
-    // units a step (a negative offset of the old position is a velocity toward +x).
-    constexpr int kPourFrames = 400;
-    auto pour = [] {
-        for (int i = 0; i < 2; ++i) {
-            const float y = 460.0f + static_cast<float>(i) * 9.0f;
-            Ref<Verlet> drop = makeVerlet({.x = 20, .y = y, .radius = 4, .id = kWater, .ox = -7.5f, .fluid = 1,
-                                           .flrad = 7, .fllen = 5, .flflex = 0.1f, .flflexi = 0.2f, .flid = kWater});
-            drop->color(60, 150, 255);
+    return lavaCount;
+}
+
+// Water from a spout on the left: a pair of drops, leaving at 7.5 units a step (a negative
+// offset of the old position is a velocity toward +x).
+void pour()
+{
+    for (int i = 0; i < 2; ++i) {
+        const float y = 460.0f + static_cast<float>(i) * 9.0f;
+        Ref<Verlet> drop = makeVerlet({.x = 20, .y = y, .radius = 4, .id = kWater, .ox = -7.5f, .fluid = 1,
+                                       .flrad = 7, .fllen = 5, .flflex = 0.1f, .flflexi = 0.2f, .flid = kWater});
+        drop->color(60, 150, 255);
+    }
+}
+
+// Counts each kind, and measures how deep the pool of lava and stone stands: the links hold
+// the drops apart, so it keeps roughly the depth it started with.
+void printSummary(const World& w, long long frames, int lavaCount, int waterCount)
+{
+    int water = 0;
+    int lava = 0;
+    int stones = 0;
+    float poolTop = static_cast<float>(w.boundbottom);
+    for (int i = 0; i < w.verletcount; ++i) {
+        const Verlet& p = *w.verlets[static_cast<std::size_t>(i)];
+        water += p.flid == kWater ? 1 : 0;
+        lava += p.flid == kLava ? 1 : 0;
+        stones += p.flid == kStone ? 1 : 0;
+        if ((p.flid == kLava || p.flid == kStone) && p.Y < poolTop) {
+            poolTop = p.Y;
         }
-    };
+    }
+    std::printf("after %lld frames: lava turned to stone: %d of %d, water boiled away: %d of %d, "
+                "lava pool %.0f deep\n",
+                frames, stones, lavaCount, waterCount - water, waterCount,
+                static_cast<float>(w.boundbottom) - poolTop);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    examples::ExampleHost host("fluid", "Water poured onto a pool of lava; where they meet, the lava sets into stone.",
+                               argc, argv);
+    if (!host.ok()) {
+        return host.exitCode();
+    }
+
+    // Initialization
+    //--------------------------------------------------------------------------------------
+    World& w = world();
+    InitWorld();  // bounds and view to the 800 x 800 window: the bounds are the container
+    w.damping = 0.99f;  // a little more than the default 0.998 calms the splashes
+    setUpLiquids();
+    const int lavaCount = fillLavaPool();
+    constexpr int kPourFrames = 400;  // a pair of drops every other frame until then
     //--------------------------------------------------------------------------------------
 
     // Frame loop
@@ -104,24 +139,6 @@ int main(int argc, char** argv)
 
     // Shutdown
     //--------------------------------------------------------------------------------------
-    // Count each kind, and measure how deep the pool of lava and stone stands: the links
-    // hold the drops apart, so it keeps roughly the depth it started with.
-    int water = 0;
-    int lava = 0;
-    int stones = 0;
-    float poolTop = static_cast<float>(w.boundbottom);
-    for (int i = 0; i < w.verletcount; ++i) {
-        const Verlet& p = *w.verlets[static_cast<std::size_t>(i)];
-        water += p.flid == kWater ? 1 : 0;
-        lava += p.flid == kLava ? 1 : 0;
-        stones += p.flid == kStone ? 1 : 0;
-        if ((p.flid == kLava || p.flid == kStone) && p.Y < poolTop) {
-            poolTop = p.Y;
-        }
-    }
-    std::printf("after %lld frames: lava turned to stone: %d of %d, water boiled away: %d of %d, "
-                "lava pool %.0f deep\n",
-                host.frames(), stones, lavaCount, waterCount - water, waterCount,
-                static_cast<float>(w.boundbottom) - poolTop);
+    printSummary(w, host.frames(), lavaCount, waterCount);
     return host.finish();
 }

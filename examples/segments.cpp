@@ -16,6 +16,26 @@
 using namespace kelvara;
 using kelvara::examples::makeVerlet;
 
+namespace {
+
+constexpr float kFloorY = 740.0f;
+
+// A funnel, two ramps and a floor. Segments share one collision ID that no ball has; a ball
+// never hits a segment of its own ID. Friction is subtracted from a touching ball's velocity
+// factor for the next step.
+void buildCourse()
+{
+    constexpr int kSegmentID = 0;
+    constexpr float kSegmentFriction = 0.01f;
+    Polyseg::Create(60, 180, 360, 330, kSegmentFriction, kSegmentID);   // funnel, left side
+    Polyseg::Create(740, 180, 440, 330, kSegmentFriction, kSegmentID);  // funnel, right side: an 80-wide neck
+    Polyseg::Create(200, 400, 620, 470, kSegmentFriction, kSegmentID);  // ramp down to the right
+    Polyseg::Create(800, 520, 320, 610, kSegmentFriction, kSegmentID);  // ramp back down to the left
+    Polyseg::Create(0, kFloorY, 800, kFloorY, kSegmentFriction, kSegmentID);  // floor, wall to wall
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     examples::ExampleHost host("segments", "Balls poured through a funnel of line segments onto a ramp and a floor.",
@@ -30,16 +50,7 @@ int main(int argc, char** argv)
     InitWorld();           // bounds and view to the 800 x 800 window
     w.gravityy = 0.2f;     // a little stronger than the default 0.07, so the pour is quick
 
-    // Segments share one collision ID that no ball has; a ball never hits a segment of its
-    // own ID. Friction is subtracted from a touching ball's velocity factor for the next step.
-    constexpr int kSegmentID = 0;
-    constexpr float kSegmentFriction = 0.01f;
-    constexpr float kFloorY = 740.0f;
-    Polyseg::Create(60, 180, 360, 330, kSegmentFriction, kSegmentID);   // funnel, left side
-    Polyseg::Create(740, 180, 440, 330, kSegmentFriction, kSegmentID);  // funnel, right side: an 80-wide neck
-    Polyseg::Create(200, 400, 620, 470, kSegmentFriction, kSegmentID);  // ramp down to the right
-    Polyseg::Create(800, 520, 320, 610, kSegmentFriction, kSegmentID);  // ramp back down to the left
-    Polyseg::Create(0, kFloorY, 800, kFloorY, kSegmentFriction, kSegmentID);  // floor, wall to wall
+    buildCourse();
 
     // A block of balls above the funnel, slightly staggered so the pile does not stay stacked.
     // Each ball gets its own ID (1, 2, ...): balls that shared an ID would pass through each other.

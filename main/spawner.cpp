@@ -1,41 +1,32 @@
 // spawner.cpp: the demonstration's box: four particles, six constraints and one image.
 #include "spawner.hpp"
 
-#include <kelvara/platform/random.hpp>
+#include "box_spawn.hpp"
 
 namespace kelvara::demo {
 
-using kelvara::platform::Rnd;
-
-// A 2 x 2 box of particles A (top left), B (top right), C (bottom right), D (bottom left).
-// Seven random numbers are drawn per box, always in this order: x0, y0, A's old-position
-// offset in y, then in x, then r, g, b. Only A gets a velocity (minus its offsets, up to 14
-// pixels per step); the constraints carry it to the rest of the box. All four particles share
-// the box's number as collision ID, so a box never collides with itself.
+// A 2 x 2 box of particles A (top left), B (top right), C (bottom right), D (bottom left),
+// built from the seven numbers of drawBoxSpawn. Only A gets a velocity (minus its offsets, up
+// to 14 pixels per step); the constraints carry it to the rest of the box. All four particles
+// share the box's number as collision ID, so a box never collides with itself.
 void SpawnBox(int boxcount, const kelvara::ImageRef& blockimage)
 {
-    const int x0 = static_cast<int>(Rnd(50, 750));   // 50 .. 749
-    const int y0 = static_cast<int>(Rnd(-100, 100));  // -99 .. 99; (-1, 1) truncates to 0
-    const float offsetY = static_cast<float>(Rnd(-14, 14));  // drawn before the x offset
-    const float offsetX = static_cast<float>(Rnd(-14, 14));
-    const float x = static_cast<float>(x0);
-    const float y = static_cast<float>(y0 + 400);
+    const BoxSpawn box = drawBoxSpawn();
+    const float x = static_cast<float>(box.x0);
+    const float y = static_cast<float>(box.y0 + 400);
 
     auto particle = [boxcount](float px, float py, float ox, float oy, float friction) {
         return Verlet::Create(px, py, /*radius=*/2.0f, /*mass=*/1.0f, /*id=*/boxcount, /*active=*/1, ox, oy,
                               friction, /*fluid=*/0, /*flrad=*/0.0f, /*fllen=*/0.0f, /*flflex=*/0.0f,
                               /*flflexi=*/0.0f, /*flid=*/0);
     };
-    const Ref<Verlet> a = particle(x, y, offsetX, offsetY, 0.0001f);
+    const Ref<Verlet> a = particle(x, y, box.offsetX, box.offsetY, 0.0001f);
     const Ref<Verlet> b = particle(x + 2.0f, y, 0.0f, 0.0f, 0.1f);
     const Ref<Verlet> c = particle(x + 2.0f, y + 2.0f, 0.0f, 0.0f, 0.1f);
     const Ref<Verlet> d = particle(x, y + 2.0f, 0.0f, 0.0f, 0.1f);
 
-    const int red = static_cast<int>(Rnd(100, 255));  // 100 .. 254 each
-    const int green = static_cast<int>(Rnd(100, 255));
-    const int blue = static_cast<int>(Rnd(100, 255));
     for (const Ref<Verlet>& v : {a, b, c, d}) {
-        v->color(red, green, blue);
+        v->color(box.r, box.g, box.b);
     }
 
     // Stiff, unbreakable, not solid; a negative length takes the particles' current distance.
@@ -47,7 +38,7 @@ void SpawnBox(int boxcount, const kelvara::ImageRef& blockimage)
     const Ref<Constraint> diagonal = join(a, c);
     // The image rides on the A-C diagonal. Autorotate 1 keeps the diagonal's starting angle,
     // so the image starts unturned and then turns with the box. 30 x 30 at 0.2 shows as 6 x 6.
-    const Ref<PhysicsImage> image = PhysicsImage::Create(diagonal, blockimage, red, green, blue, /*alpha=*/1.0f,
+    const Ref<PhysicsImage> image = PhysicsImage::Create(diagonal, blockimage, box.r, box.g, box.b, /*alpha=*/1.0f,
                                                          /*sclx=*/1.0f, /*scly=*/1.0f, kBlendAlpha,
                                                          /*autorotate=*/1);
     image->scale(0.2f, 0.2f);

@@ -12,6 +12,7 @@
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/random.hpp>
 
+#include "demo_world.hpp"
 #include "fingerprint.hpp"
 #include "spawner.hpp"
 
@@ -28,34 +29,24 @@ constexpr std::uint64_t kAllPairsSceneHash = 0x495DC0F7EA9A7FA0ULL;
 constexpr std::uint64_t kSeed = 20240601;
 
 struct Scene {
-    bool grid = true;
+    demo::PairSearch pairs = demo::PairSearch::Grid;
     int steps = 0;
     int spawnSteps = 0;  ///< one box per step for this many steps, as if space were held
     std::uint64_t seed = kSeed;
 };
 
-// The demonstration's set-up on an 800 x 800 window without a display: bounds to the window,
-// 5 solver passes, particles up to 8 pixels, the grid with cells of 8, no gravity. Then the
-// frame loop without the drawing: spawn (while "held"), step.
+// The demonstration's world as it runs without a display, then the frame loop without the
+// drawing: spawn (while "held"), step.
 std::uint64_t runScene(const Scene& scene)
 {
     World w;
     WorldScope worldScope(w);
-    NullDrawLayer layer(800, 800);
-    DrawLayerScope layerScope(layer);
     platform::SeedRnd(scene.seed);
-
-    InitWorld();
-    w.iterations = 5;
+    demo::setUpWorldWithoutDisplay(w, scene.pairs);
     // a picture that is never drawn: the boxes only need something to attach
     auto blockimage = std::make_shared<Image>();
     blockimage->width = 30;
     blockimage->height = 30;
-    if (scene.grid) {
-        w.maxsize = 8;
-        Grid::Activate(8);
-    }
-    w.gravityy = 0.0f;
 
     int boxcount = 0;
     for (int frame = 0; frame < scene.steps; ++frame) {
@@ -73,13 +64,13 @@ std::uint64_t runScene(const Scene& scene)
 
 TEST(Determinism, GridSceneMatchesRecordedHash)
 {
-    const std::uint64_t hash = runScene({.grid = true, .steps = 2000, .spawnSteps = 1000});
+    const std::uint64_t hash = runScene({.pairs = demo::PairSearch::Grid, .steps = 2000, .spawnSteps = 1000});
     EXPECT_EQ(hash, kGridSceneHash) << "positions changed: 0x" << std::hex << hash;
 }
 
 TEST(Determinism, AllPairsSceneMatchesRecordedHash)
 {
-    const std::uint64_t hash = runScene({.grid = false, .steps = 300, .spawnSteps = 100});
+    const std::uint64_t hash = runScene({.pairs = demo::PairSearch::AllPairs, .steps = 300, .spawnSteps = 100});
     EXPECT_EQ(hash, kAllPairsSceneHash) << "positions changed: 0x" << std::hex << hash;
 }
 
@@ -87,7 +78,7 @@ TEST(Determinism, AllPairsSceneMatchesRecordedHash)
 // state leaks from one world into the next), and another seed gives another value.
 TEST(Determinism, HashFollowsTheSeedOnly)
 {
-    const Scene scene{.grid = true, .steps = 200, .spawnSteps = 150};
+    const Scene scene{.pairs = demo::PairSearch::Grid, .steps = 200, .spawnSteps = 150};
     const std::uint64_t first = runScene(scene);
     EXPECT_EQ(runScene(scene), first);
     Scene otherSeed = scene;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <kelvara/platform/random.hpp>
+#include <demo_world.hpp>
 #include <spawner.hpp>
 
 namespace kelvara::testing {
@@ -190,9 +191,7 @@ TEST_F(SpawnerTest, BoxesCountAndStayInsideTheSpawnArea)
 
 TEST_F(SpawnerTest, BoxHoldsItsShapeInTheWorld)
 {
-    InitWorld();
-    w.iterations = 5;
-    w.gravityy = 0;
+    demo::setUpWorld(demo::PairSearch::AllPairs);  // the demonstration's world, every pair tested
     SeedRnd(9);
     for (int n = 0; n < 20; ++n) {
         demo::SpawnBox(n, block);
