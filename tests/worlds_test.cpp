@@ -10,6 +10,7 @@
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/random.hpp>
 
+#include "demo_world.hpp"
 #include "fingerprint.hpp"
 #include "spawner.hpp"
 
@@ -23,15 +24,11 @@ constexpr int kSteps = 300;
 std::unique_ptr<World> demoWorld(std::uint64_t seed)
 {
     auto w = std::make_unique<World>();
+    demo::setUpWorldWithoutDisplay(*w);
     WorldScope scope(*w);
-    NullDrawLayer layer(800, 800);
+    NullDrawLayer layer(demo::kWindowWidth, demo::kWindowHeight);
     DrawLayerScope layerScope(layer);
     platform::SeedRnd(seed);
-    InitWorld();
-    w->iterations = 5;
-    w->maxsize = 8;
-    Grid::Activate(8);
-    w->gravityy = 0.0f;
     auto picture = std::make_shared<Image>();
     for (int box = 0; box < kBoxes; ++box) {
         demo::SpawnBox(box, picture);
@@ -43,7 +40,7 @@ std::unique_ptr<World> demoWorld(std::uint64_t seed)
 void stepWorld(World& w, int steps)
 {
     WorldScope scope(w);
-    NullDrawLayer layer(800, 800);
+    NullDrawLayer layer(demo::kWindowWidth, demo::kWindowHeight);
     DrawLayerScope layerScope(layer);
     UpdateWorld(steps);
 }
