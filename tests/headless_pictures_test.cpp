@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <kelvara/platform/detail/pictures.hpp>
+#include <kelvara/platform/detail/testing.hpp>
 #include <kelvara/platform/headless.hpp>
 #include <kelvara/platform/image.hpp>
 
@@ -50,18 +51,6 @@ std::vector<Loop> loops()
     }
     return out;
 }
-
-// Draws with one loop while it lives.
-class LoopScope {
-public:
-    explicit LoopScope(detail::PictureLoop loop) : saved_(detail::pictureLoop()) { detail::pictureLoop() = loop; }
-    ~LoopScope() { detail::pictureLoop() = saved_; }
-    LoopScope(const LoopScope&) = delete;
-    LoopScope& operator=(const LoopScope&) = delete;
-
-private:
-    detail::PictureLoop saved_;
-};
 
 // A picture of mixed colours (7 x 5 unless asked otherwise): mostly opaque, some half
 // transparent, some fully transparent (black as the loader's mask leaves it, and a coloured
@@ -295,10 +284,11 @@ void drawPicture(HeadlessDrawLayer& layer, const PixelImage& p, const Drawing& s
 
 // Draws the picture with the layer over the background and holds every window pixel to the
 // reference; `tolerant` lets pixels near edges take the reference at a nudged position.
-Comparison drawAndCompare(const PixelImage& p, const Drawing& s, bool tolerant)
+Comparison drawAndCompare(const PixelImage& p, const Drawing& s, bool tolerant, detail::PictureLoop loop)
 {
     HeadlessDrawLayer layer(kWidth, kHeight);
     layer.setRecording(false);
+    detail::HeadlessTesting::usePictureLoop(layer, loop);
     drawBackground(layer);
     drawPicture(layer, p, s);
 
@@ -341,7 +331,6 @@ TEST(HeadlessPictures, TableOfTurnsScalesAndModesMatchesTheReference)
     const PixelImage sharp = makePicture(false), smooth = makePicture(true);
     for (const Loop& loop : loops()) {
         SCOPED_TRACE(loop.name);
-        const LoopScope scope(loop.loop);
         int nudged = 0;
         for (const Geometry& g : kGeometries) {
             for (const PixelImage* p : {&sharp, &smooth}) {
@@ -350,7 +339,7 @@ TEST(HeadlessPictures, TableOfTurnsScalesAndModesMatchesTheReference)
                         SCOPED_TRACE(std::string(g.name) + (p->filtered ? " filtered " : " unfiltered ") + paint.name +
                                      " mode " + std::to_string(mode));
                         const Drawing s{g.x, g.y, g.degrees, g.sx, g.sy, mode, paint.tint, paint.alpha};
-                        const Comparison c = drawAndCompare(*p, s, g.nearEdges);
+                        const Comparison c = drawAndCompare(*p, s, g.nearEdges, loop.loop);
                         EXPECT_EQ(c.mismatches, 0) << c.firstMismatches;
                         EXPECT_EQ(c.covered > 0, g.visible) << c.covered << " pixels covered";
                         nudged += c.nudged;
@@ -375,7 +364,6 @@ TEST(HeadlessPictures, RandomPlacementsMatchTheReference)
                                    makePicture(false, 6, 1, 3.5f, 0.75f)};
     for (const Loop& loop : loops()) {
         SCOPED_TRACE(loop.name);
-        const LoopScope scope(loop.loop);
         std::mt19937 rng(20240611u);
         std::uniform_real_distribution<float> across(-10.0f, 74.0f), down(-10.0f, 58.0f), turn(-400.0f, 400.0f),
             size(0.15f, 9.0f), coin(0.0f, 1.0f);
@@ -392,7 +380,7 @@ TEST(HeadlessPictures, RandomPlacementsMatchTheReference)
                          " turned " + std::to_string(degrees) + " scaled " + std::to_string(sx) + " x " +
                          std::to_string(sy) + " mode " + std::to_string(mode) +
                          (p.filtered ? " filtered" : " unfiltered"));
-            const Comparison c = drawAndCompare(p, s, true);
+            const Comparison c = drawAndCompare(p, s, true, loop.loop);
             EXPECT_EQ(c.mismatches, 0) << c.firstMismatches;
             covered += c.covered;
         }
@@ -417,9 +405,9 @@ TEST(HeadlessPictures, BothLoopsGiveTheSameBytes)
                                    makePicture(true, 1, 1, 0.5f, 0.5f),
                                    makePicture(true, 2, 9, 1.0f, 4.5f)};
     auto draw = [](detail::PictureLoop loop, const PixelImage& p, const Drawing& s) {
-        const LoopScope scope(loop);
         HeadlessDrawLayer layer(kWide, kHigh);
         layer.setRecording(false);
+        detail::HeadlessTesting::usePictureLoop(layer, loop);
         layer.setColor(90, 140, 200);
         layer.drawOval(-10.0f, -10.0f, kWide + 20.0f, kHigh + 20.0f);  // a background that is not all one colour
         drawPicture(layer, p, s);

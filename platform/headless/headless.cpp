@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <kelvara/platform/detail/pictures.hpp>
+#include <kelvara/platform/detail/testing.hpp>
 #include <kelvara/platform/detail/raster.hpp>
 #include <kelvara/platform/detail/text.hpp>
 #include <kelvara/platform/image.hpp>
@@ -81,6 +82,9 @@ struct HeadlessDrawLayer::State {
     int blend = kBlendAlpha;
     float rotation = 0.0f;
     float scalex = 1.0f, scaley = 1.0f;
+
+    /// The AVX2 loop where it can run, else the plain one (a test may ask for the plain one).
+    detail::PictureLoop loop = detail::hasAvx2PictureLoop() ? detail::PictureLoop::kAvx2 : detail::PictureLoop::kPlain;
 
     // scratch, kept so that drawing does not allocate once warmed up
     std::vector<detail::Span> spans;
@@ -222,7 +226,7 @@ void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, 
     w.s = turn.s;
     // the AVX2 loop numbers texels and window pixels in 32 bits
     constexpr auto kNumbers = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-    const bool avx2 = detail::pictureLoop() == detail::PictureLoop::kAvx2 && detail::hasAvx2PictureLoop() &&
+    const bool avx2 = loop == detail::PictureLoop::kAvx2 && detail::hasAvx2PictureLoop() &&
                       image.pixels.size() <= kNumbers && back.size() <= kNumbers;
     const bool bilinear = image.filtered && isTurnedOrScaled(rotation, scalex, scaley);
     detail::drawPicture(w, blend, bilinear, back.data(), width, avx2);
@@ -427,5 +431,7 @@ bool HeadlessDrawLayer::saveScreenshot(const std::string& path) const
 {
     return savePng(path, state_->width, state_->height, state_->presentedFrame());
 }
+
+void detail::HeadlessTesting::usePictureLoop(HeadlessDrawLayer& layer, PictureLoop loop) { layer.state_->loop = loop; }
 
 }  // namespace kelvara::platform

@@ -520,10 +520,4 @@ bool hasAvx2PictureLoop()
 #endif
 }
 
-PictureLoop& pictureLoop()
-{
-    static PictureLoop loop = hasAvx2PictureLoop() ? PictureLoop::kAvx2 : PictureLoop::kPlain;
-    return loop;
-}
-
 }  // namespace kelvara::platform::detail

@@ -30,6 +30,10 @@ struct Rgba {
 };
 void PrintTo(const Rgba& colour, std::ostream* os);
 
+namespace detail {
+struct HeadlessTesting;
+}  // namespace detail
+
 class HeadlessDrawLayer final : public kelvara::DrawLayer {
 public:
     explicit HeadlessDrawLayer(int width = 800, int height = 800);
@@ -64,6 +68,7 @@ public:
     bool saveScreenshot(const std::string& path) const;
 
 private:
+    friend struct detail::HeadlessTesting;
     struct State;
     State* state_;
 };

@@ -87,8 +87,4 @@ enum class PictureLoop { kPlain, kAvx2 };
 /// Whether this build and processor can run the AVX2 loop.
 bool hasAvx2PictureLoop();
 
-/// The loop the headless layer uses from now on: the AVX2 loop where it can run, else the plain
-/// one. Asking for the AVX2 loop where it cannot run draws with the plain one.
-PictureLoop& pictureLoop();
-
 }  // namespace kelvara::platform::detail
