@@ -98,7 +98,7 @@ void timings(const Sandbox& sandbox)
     char overlay[48];
     std::snprintf(overlay, sizeof overlay, "step, top %.2f ms", static_cast<double>(top));
     ImGui::PlotLines("##history", history.data(), static_cast<int>(history.size()), 0, overlay, 0.0f, top * 1.1f,
-                     ImVec2(-1.0f, 60.0f));
+                     ImVec2(ImGui::GetContentRegionAvail().x, 60.0f));  // plots take no negative width
 }
 
 void counts(const Sandbox& sandbox, const FrameRate& rate)
@@ -137,14 +137,15 @@ void drawPanel(Sandbox& sandbox, const FrameRate& rate, float left, float width,
     sceneChooser(sandbox);
     ImGui::Separator();
     runControls(sandbox);
-    if (ImGui::CollapsingHeader("Settings", ImGuiTreeNodeFlags_DefaultOpen)) {
-        settings(sandbox);
-    }
+    // what changes every frame first, so it never needs scrolling to
     if (ImGui::CollapsingHeader("Step timings", ImGuiTreeNodeFlags_DefaultOpen)) {
         timings(sandbox);
     }
     if (ImGui::CollapsingHeader("Counts", ImGuiTreeNodeFlags_DefaultOpen)) {
         counts(sandbox, rate);
+    }
+    if (ImGui::CollapsingHeader("Settings", ImGuiTreeNodeFlags_DefaultOpen)) {
+        settings(sandbox);
     }
     if (ImGui::CollapsingHeader("Controls")) {
         controls();

@@ -268,6 +268,9 @@ void Sandbox::applyDrag(bool releasing)
     p.OY = p.Y;
     p.X = grabTarget_[0];
     p.Y = grabTarget_[1];
+    if (!releasing && (motion[0] != 0.0f || motion[1] != 0.0f)) {
+        log("drag particle " + std::to_string(p.index) + " to " + point(p.X, p.Y));
+    }
 }
 
 void Sandbox::dropGrab()

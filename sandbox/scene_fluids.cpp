@@ -84,7 +84,7 @@ public:
                 {"lava pair length", &lavaLength_, 2.0f, 10.0f},
                 {"lava pair stiffness", &lavaFlex_, 0.0f, 1.0f},
                 {"slime pair stiffness", &slimeFlex_, 0.0f, 0.5f},
-                {"steps per pair of water drops", &pourEvery_, 1.0f, 30.0f, true}};
+                {"steps per water pair", &pourEvery_, 1.0f, 30.0f, true}};
     }
 
     // Lava met by water turned to stone and the water went; the slime holds together.
