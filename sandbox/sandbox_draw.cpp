@@ -8,7 +8,7 @@ namespace kelvara::sandbox {
 
 namespace {
 
-constexpr float kGridLinesFrom = 24.0f;  // window pixels: finer cells would grey the whole view
+constexpr float kGridLinesFrom = 40.0f;  // window pixels: finer cells would grey the whole view
 
 }  // namespace
 

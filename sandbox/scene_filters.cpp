@@ -56,17 +56,16 @@ public:
         AddIDALL(kBlue);                 // blue meets blue after all
         AddIDExclusion(kRed, kGreen);    // red and green pass through each other
         for (int i = 0; i < 60; ++i) {
-            ball(kGroups[0], 120.0f + static_cast<float>(i % 6) * 14.0f, 120.0f + static_cast<float>(i / 6) * 14.0f);
+            ball(kGroups[0], 150.0f + static_cast<float>(i % 6) * 14.0f, 120.0f + static_cast<float>(i / 6) * 14.0f);
         }
         for (int i = 0; i < 40; ++i) {   // green falls on the red heap
-            ball(kGroups[2], 125.0f + static_cast<float>(i % 5) * 14.0f, 20.0f + static_cast<float>(i / 5) * 12.0f);
+            ball(kGroups[2], 155.0f + static_cast<float>(i % 5) * 14.0f, 20.0f + static_cast<float>(i / 5) * 12.0f);
         }
         for (int i = 0; i < 80; ++i) {
-            ball(kGroups[1], 420.0f + static_cast<float>(i % 10) * 14.0f, 300.0f + static_cast<float>(i / 10) * 14.0f);
+            ball(kGroups[1], 530.0f + static_cast<float>(i % 10) * 14.0f, 300.0f + static_cast<float>(i / 10) * 14.0f);
         }
-        // the white ball rolls in from the right through everything
-        Ref<Verlet> white = makeVerlet({.x = 780, .y = 770, .radius = 14, .mass = 8, .id = kWhite, .ox = 4.0f,
-                                        .friction = 0.01f});
+        // the white ball falls on the red and green heap, and lies on it
+        Ref<Verlet> white = makeVerlet({.x = 200, .y = 40, .radius = 14, .mass = 8, .id = kWhite, .friction = 0.01f});
         white->color(255, 255, 255);
         Grid::Activate(8);
     }

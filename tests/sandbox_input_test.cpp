@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/headless.hpp>
@@ -253,6 +254,8 @@ constexpr BadScript kBadScripts[] = {
     {"TrailingWord", "1 wheel 2 3\n", "line 1: unexpected '3'"},
     {"NegativeFrame", "-1 wheel 1\n", "line 1: a line starts with a frame number, 0 or more (got '-1')"},
 };
+
+void PrintTo(const BadScript& script, std::ostream* os) { *os << script.name; }
 
 class SandboxBadScript : public ::testing::TestWithParam<BadScript> {};
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -53,6 +54,8 @@ constexpr SceneCase kSceneCases[] = {
     {"boxes", nullptr},   {"funnel", nullptr},  {"ropes", "tear_cloth.script"}, {"walls", nullptr},
     {"fluids", nullptr},  {"filters", nullptr}, {"areas", nullptr},             {"stress", nullptr},
 };
+
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.scene; }
 
 class SceneRun : public ::testing::TestWithParam<SceneCase> {};
 

@@ -78,14 +78,21 @@ await '^release particle [0-9]+ at \(534\.0, 600\.0\)$'
 (( $(lit "$start" 534 600 3) == 0 )) || fail "something was at (534, 600) before the drag"
 (( $(lit "$dragged" 534 600 3) >= 9 )) || fail "the dragged particle is not drawn at the pointer ($dragged)"
 
-# 2. One wheel notch at (200, 100): zoom 1.25 about the pointer. The second chain's pinned end,
-#    at world (140, 60), must now be drawn at (200 + (140 - 200) * 1.25, 100 + (60 - 100) * 1.25).
+# 2. One wheel notch at (200, 100): zoom 1.25 about the pointer. The pinned ends of the second
+#    and third chain, at world (140, 60) and (220, 60), move from there to
+#    (200 + (x - 200) * 1.25, 100 + (60 - 100) * 1.25): (125, 50) and (225, 50).
 xdotool mousemove --window "$window" 200 100
 xdotool click 4
 await '^zoom 1\.25 about \(200, 100\)$'
 zoomed=$(shot_of "$(await '^shot ')")
-(( $(lit "$dragged" 125 50 1) == 0 )) || fail "(125, 50) was lit before the zoom"
-(( $(lit "$zoomed" 125 50 1) >= 4 )) || fail "the chain's pinned end is not where the zoom puts it ($zoomed)"
+for point in "140 60" "220 60"; do
+    # shellcheck disable=SC2086
+    (( $(lit "$dragged" $point 1) >= 4 )) || fail "no chain's pinned end at ($point) before the zoom ($dragged)"
+done
+for point in "125 50" "225 50"; do
+    # shellcheck disable=SC2086
+    (( $(lit "$zoomed" $point 1) >= 4 )) || fail "no chain's pinned end at ($point), where the zoom puts it ($zoomed)"
+done
 
 # 3. Key 2: the funnel, at zoom 1 again, its segments through the points checked.
 xdotool key 2
