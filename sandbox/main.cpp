@@ -149,7 +149,8 @@ struct Gui {
 int runWindow(Run& run)
 {
     std::string error;
-    std::unique_ptr<pf::Sdl2Window> window = pf::Sdl2Window::open(kWindowWidth, kWindowHeight, "Kelvara sandbox", error);
+    std::unique_ptr<pf::Sdl2Window> window =
+        pf::Sdl2Window::open(kWindowWidth, kWindowHeight, "Kelvara sandbox", error);
     if (!window) {
         std::cerr << "kelvara-sandbox: no window could be opened: " << error << "\n"
                   << "Without a display, run it with --headless (see --help).\n";

@@ -173,7 +173,10 @@ void Sandbox::press(const InputEvent& e)
         case 'G': setGrid(!gridOn()); break;
         case 'R': reset(); break;
         case kKeyEscape: quit_ = true; log("quit"); break;
-        case kKeyLeft: case kKeyUp: case kKeyRight: case kKeyDown: arrows_[static_cast<std::size_t>(code - kKeyLeft)] = true; break;
+        case kKeyLeft:
+        case kKeyUp:
+        case kKeyRight:
+        case kKeyDown: arrows_[static_cast<std::size_t>(code - kKeyLeft)] = true; break;
         default: break;
     }
 }

@@ -100,8 +100,9 @@ private:
         pins_.push_back(last);
         for (int i = 1; i <= links; ++i) {
             const bool end = i == links;
-            Ref<Verlet> next = makeVerlet({.x = x + across * static_cast<float>(i), .y = y + down * static_cast<float>(i),
-                                           .radius = end ? 6.0f : 3.0f, .mass = end ? 4.0f : 1.0f, .id = kRopeID});
+            const float n = static_cast<float>(i);
+            Ref<Verlet> next = makeVerlet({.x = x + across * n, .y = y + down * n, .radius = end ? 6.0f : 3.0f,
+                                           .mass = end ? 4.0f : 1.0f, .id = kRopeID});
             next->color(230, 190, 120);
             ropeLinks_.push_back(link(last, next));
             last = next;

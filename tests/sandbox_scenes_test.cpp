@@ -63,7 +63,8 @@ TEST_P(SceneRun, ClaimHoldsAfter600Steps)
 {
     const SceneCase& c = GetParam();
     Sandbox sandbox(kSeed);
-    const std::string script = c.script != nullptr ? readFile(std::string(KELVARA_SANDBOX_SCRIPTS) + "/" + c.script) : "";
+    const std::string script =
+        c.script != nullptr ? readFile(std::string(KELVARA_SANDBOX_SCRIPTS) + "/" + c.script) : "";
     ASSERT_TRUE(c.script == nullptr || !script.empty()) << "cannot read " << c.script;
     run(sandbox, c.scene, script, kSteps);
     EXPECT_EQ(sandbox.steps(), kSteps);
