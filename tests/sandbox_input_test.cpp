@@ -205,6 +205,32 @@ TEST_F(SandboxInput, DToggleSwitchesBetweenTheDebugDrawingAndTheScenesLook)
     EXPECT_TRUE(drawsRopeColour());
 }
 
+// The engine draws a contact's disc in world units without the camera; the sandbox draws it
+// again through the view, so it stays on the wall when the view moves.
+TEST_F(SandboxInput, ContactMarksAreCountedAndDrawnThroughTheView)
+{
+    open("walls");
+    int frame = 0;
+    while (sandbox.marks().contacts.empty() && frame++ < 600) {
+        sandbox.update();
+    }
+    ASSERT_FALSE(sandbox.marks().contacts.empty()) << "no wall contact in 600 steps";
+    EXPECT_EQ(sandbox.counts().wallContacts, static_cast<int>(sandbox.marks().contacts.size()));
+    sandbox.handle(press(kKeySpace));
+    sandbox.handle(moveTo(400, 400));
+    sandbox.handle(wheel(1));
+    sandbox.handle(press(kKeyLeft));
+    sandbox.update();  // paused: only the view moves
+    const Point mark = sandbox.marks().contacts.front();
+    const Point at = worldToScreen(mark[0], mark[1]);
+    ASSERT_NE(at, mark);
+    layer.clearCalls();
+    sandbox.draw();
+    const float r = 4.0f * sandbox.simWorld().zoomx;
+    const DrawCall disc{DrawCall::Kind::Oval, {at[0] - r, at[1] - r, 2 * r, 2 * r}, {}, nullptr};
+    EXPECT_NE(std::find(layer.calls().begin(), layer.calls().end(), disc), layer.calls().end());
+}
+
 TEST_F(SandboxInput, GTogglesTheGridAndEscapeQuits)
 {
     open("stress");
