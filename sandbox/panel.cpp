@@ -111,7 +111,8 @@ void counts(const Sandbox& sandbox, const FrameRate& rate)
     ImGui::Text("segment hits  %d", c.segmentTouches);
     ImGui::Text("fluid links   %d", c.fluidLinks);
     ImGui::Text("steps         %lld", sandbox.steps());
-    ImGui::Text("frame rate    %.0f fps (%.1f ms)", rate.fps, rate.frameMs);
+    ImGui::Text("frame rate    %.0f fps", rate.fps);
+    ImGui::Text("frame time    %.1f ms", rate.frameMs);
 }
 
 void controls()
