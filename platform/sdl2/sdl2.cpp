@@ -228,6 +228,7 @@ struct Sdl2Window::State {
     int height = 0;
     int vsync = -1;  ///< the renderer's setting, -1 until first set
     bool closeRequested = false;
+    std::function<void(const SDL_Event&)> eventHook;
 
     // drawing state
     int red = 255, green = 255, blue = 255;
@@ -323,6 +324,9 @@ struct Sdl2Window::State {
     {
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) {
+            if (eventHook) {
+                eventHook(e);
+            }
             if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
                 closeRequested = true;
             }
@@ -631,6 +635,12 @@ bool Sdl2Window::readPixels(std::vector<Rgba>& out)
 }
 
 void Sdl2Window::setKeepFrames(bool on) { state_->keepFrames = on; }
+
+SDL_Window* Sdl2Window::nativeWindow() const { return state_->window; }
+SDL_Renderer* Sdl2Window::nativeRenderer() const { return state_->renderer; }
+void Sdl2Window::setEventHook(std::function<void(const SDL_Event&)> hook) { state_->eventHook = std::move(hook); }
+void Sdl2Window::pollEvents() { state_->pumpEvents(); }
+void Sdl2Window::flushDrawing() { state_->flush(); }
 
 std::string Sdl2Window::rendererName() const
 {

@@ -1,6 +1,7 @@
 // sdl2.hpp: the real window: SDL2 with its 2D renderer, SDL2_ttf text.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,11 @@
 #include <kelvara/drawlayer.hpp>
 #include <kelvara/platform/headless.hpp>
 #include <kelvara/platform/host.hpp>
+
+// SDL's own types, for hosts that use SDL beside the window (a user interface library, say)
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
 
 namespace kelvara::platform {
 
@@ -54,6 +60,19 @@ public:
     bool readPixels(std::vector<Rgba>& out);
     /// Which SDL renderer draws ("opengl", "software", ...).
     std::string rendererName() const;
+
+    // ==== For hosts that draw with SDL themselves (a user interface beside the world) ====
+    /// The window and its renderer, owned by this object and valid while it lives.
+    SDL_Window* nativeWindow() const;
+    SDL_Renderer* nativeRenderer() const;
+    /// Called with every event the window takes from SDL's queue (by pollEvents, keyDown and
+    /// closeRequested), before the window looks at it itself. An empty function removes it.
+    void setEventHook(std::function<void(const SDL_Event&)> hook);
+    /// Takes every pending event from SDL's queue (each goes to the hook).
+    void pollEvents();
+    /// Draws the pictures the window still holds back in a batch, so that what is drawn
+    /// straight on the renderer next lies over them.
+    void flushDrawing();
 
 private:
     Sdl2Window();

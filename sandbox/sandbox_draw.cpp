@@ -1,0 +1,100 @@
+// sandbox_draw.cpp: the frame's picture: the world, the contact marks, the scene's overlay,
+// the dragged particle and a status line.
+#include "sandbox.hpp"
+
+#include <algorithm>
+
+namespace kelvara::sandbox {
+
+namespace {
+
+constexpr float kGridLinesFrom = 40.0f;  // window pixels: finer cells would grey the whole view
+
+}  // namespace
+
+void Sandbox::draw()
+{
+    if (!scene_) {
+        return;
+    }
+    if (debugDrawing_) {
+        DrawWorld();
+        drawGridLines();
+    } else {
+        scene_->drawPlain();
+    }
+    drawMarks();
+    scene_->drawOverlay();
+    DrawLayer& layer = drawLayer();
+    if (grabbed_) {
+        layer.setColor(255, 220, 0);
+        drawWorldCircle(grabbed_->X, grabbed_->Y, std::max(grabbed_->Siz, 2.0f) + 4.0f);
+    }
+    drawStatus();
+    layer.setColor(255, 255, 255);
+}
+
+// The engine's contact marks, where it drew them (world units), now through the view: a
+// red disc where a particle met a wall, a yellow outline of a quad a wall swept.
+void Sandbox::drawMarks() const
+{
+    DrawLayer& layer = drawLayer();
+    layer.setAlpha(1.0f);
+    layer.setBlend(kBlendAlpha);
+    layer.setColor(255, 200, 0);
+    for (const std::vector<float>& quad : marks_.sweeps) {
+        for (std::size_t i = 0; i + 1 < quad.size(); i += 2) {
+            const std::size_t j = (i + 2) % quad.size();
+            drawWorldLine(quad[i], quad[i + 1], quad[j], quad[j + 1]);
+        }
+    }
+    layer.setColor(255, 60, 60);
+    const World& w = *world_;
+    const float r = 4.0f * w.zoomx;
+    for (const Point& c : marks_.contacts) {
+        const Point at = worldToScreen(c[0], c[1]);
+        layer.drawOval(at[0] - r, at[1] - r, 2.0f * r, 2.0f * r);
+    }
+}
+
+// The broad phase's cells, when they are wide enough on the screen to tell apart.
+void Sandbox::drawGridLines() const
+{
+    const World& w = *world_;
+    if (w.gridactive == 0 || static_cast<float>(w.gridsize) * w.zoomx < kGridLinesFrom) {
+        return;
+    }
+    DrawLayer& layer = drawLayer();
+    layer.setColor(70, 70, 90);
+    const float left = static_cast<float>(w.boundleft);
+    const float top = static_cast<float>(w.boundtop);
+    const float right = left + static_cast<float>(w.gridcolumns * w.gridsize);
+    const float bottom = top + static_cast<float>(w.gridrows * w.gridsize);
+    for (int c = 0; c <= w.gridcolumns; ++c) {
+        const float x = left + static_cast<float>(c * w.gridsize);
+        drawWorldLine(x, top, x, bottom);
+    }
+    for (int r = 0; r <= w.gridrows; ++r) {
+        const float y = top + static_cast<float>(r * w.gridsize);
+        drawWorldLine(left, y, right, y);
+    }
+}
+
+// Scene and particle count in the top-left corner: what a screenshot needs to say what it
+// shows. Timings are left to the panel, so a screenshot of a run is the same every time.
+void Sandbox::drawStatus() const
+{
+    DrawLayer& layer = drawLayer();
+    layer.setColor(255, 255, 255);
+    layer.setAlpha(1.0f);
+    layer.setBlend(kBlendAlpha);
+    const SceneEntry& entry = sceneList()[static_cast<std::size_t>(sceneIndex_)];
+    std::string line = std::to_string(sceneIndex_ + 1) + " " + entry.title + "   " +
+                       std::to_string(counts_.particles) + " particles";
+    if (paused_) {
+        line += "   paused";
+    }
+    layer.drawText(line, 6.0f, 4.0f);
+}
+
+}  // namespace kelvara::sandbox
