@@ -3,6 +3,7 @@
 #include <kelvara/platform/detail/pictures.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -391,6 +392,55 @@ constexpr std::array<KeptLanes, 16> kKeptLanes = keptLanes();
 // Each lane takes the same additions in the same order as the plain loop's u and v, so it
 // holds the same values; and as a row's pixels inside form one run (see runStart()), the
 // pixels inside are the plain loop's pixels. Column by column, those are listed.
+// What a block of four rows steps by, column after column: u and v, and the tests for inside.
+struct ColumnSteps {
+    __m256d stepU;
+    __m256d stepV;
+    __m256d zero;
+    __m256d limitU;
+    __m256d limitV;
+};
+
+// The columns of one block of four rows (`rows`: the lanes of rows inside the box), from the
+// rows' first u, v and window positions `at`: the pixels inside go onto the list, which is drawn
+// whenever it is about to overflow.
+template <int kMode, bool kBilinear>
+KELVARA_AVX2_INLINE void listColumns(Rgba* back, const EightWide& k, const PictureWalk& w,
+                                                                      const ColumnSteps& c, __m256d u, __m256d v,
+                                                                      __m128i at, unsigned rows, PixelList& list)
+{
+    std::size_t listed = static_cast<std::size_t>(list.count);  // out of memory while the columns are walked
+    for (int px = w.x0; px < w.x1; ++px) {
+        const __m256d insideU = _mm256_and_pd(_mm256_cmp_pd(u, c.zero, _CMP_GE_OQ), _mm256_cmp_pd(u, c.limitU, _CMP_LT_OQ));
+        const __m256d insideV = _mm256_and_pd(_mm256_cmp_pd(v, c.zero, _CMP_GE_OQ), _mm256_cmp_pd(v, c.limitV, _CMP_LT_OQ));
+        const unsigned inside = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(insideU, insideV))) & rows;
+        if (listed > kListed - 4) {
+            list.count = static_cast<int>(listed);
+            drawListed<kMode, kBilinear>(back, k, list);
+            listed = 0;
+        }
+        // the pixels inside, side by side at the list's end (up to three more are written)
+        const KeptLanes& kept = kKeptLanes[inside];
+        const __m256i halves = _mm256_load_si256(reinterpret_cast<const __m256i*>(kept.halves));
+        const __m128i quarters = _mm_load_si128(reinterpret_cast<const __m128i*>(kept.quarters));
+        _mm256_storeu_pd(list.u + listed, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(u), halves)));
+        _mm256_storeu_pd(list.v + listed, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), halves)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(list.at + listed),
+                         _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(at), quarters)));
+        listed += static_cast<unsigned>(std::popcount(inside));
+        at = _mm_add_epi32(at, _mm_set1_epi32(1));
+        u = _mm256_add_pd(u, c.stepU);
+        v = _mm256_add_pd(v, c.stepV);
+    }
+    list.count = static_cast<int>(listed);
+}
+
+// The plain loop's walk (runStart() and the run after it), four rows at a time: the lanes of
+// one vector hold the u (or the v) of four rows' pixels in the same column, stepped along the
+// rows together, so that one comparison tells which of four pixels lie inside the picture.
+// Each lane takes the same additions in the same order as the plain loop's u and v, so it
+// holds the same values; and as a row's pixels inside form one run (see runStart()), the
+// pixels inside are the plain loop's pixels. Column by column, those are listed.
 template <int kMode, bool kBilinear>
 __attribute__((target("avx2"))) void drawAvx2Rows(Rgba* back, int width, const PictureWalk& walk)
 {
@@ -404,8 +454,8 @@ __attribute__((target("avx2"))) void drawAvx2Rows(Rgba* back, int width, const P
                       _mm256_set1_ps(w.tintG),
                       _mm256_set1_ps(w.tintB),
                       _mm256_set1_ps(w.alpha)};
-    const __m256d stepU = _mm256_set1_pd(w.stepU()), stepV = _mm256_set1_pd(w.stepV());
-    const __m256d zero = _mm256_setzero_pd(), limitU = _mm256_set1_pd(w.width), limitV = _mm256_set1_pd(w.height);
+    const ColumnSteps steps{_mm256_set1_pd(w.stepU()), _mm256_set1_pd(w.stepV()), _mm256_setzero_pd(),
+                            _mm256_set1_pd(w.width), _mm256_set1_pd(w.height)};
     // the rows' first u, v (at the bounding box's left edge) as runStart() has them
     const double dx0 = w.x0 + 0.5 - w.x;
     const __m256d acrossU = _mm256_set1_pd(dx0 * w.c), acrossV = _mm256_set1_pd(-dx0 * w.s);
@@ -413,44 +463,19 @@ __attribute__((target("avx2"))) void drawAvx2Rows(Rgba* back, int width, const P
     for (int py = w.y0; py < w.y1; py += 4) {
         const __m256d dy = _mm256_sub_pd(_mm256_add_pd(_mm256_setr_pd(py, py + 1, py + 2, py + 3), _mm256_set1_pd(0.5)),
                                          _mm256_set1_pd(w.y));
-        __m256d u = _mm256_add_pd(
+        const __m256d u = _mm256_add_pd(
             _mm256_div_pd(_mm256_add_pd(acrossU, _mm256_mul_pd(dy, _mm256_set1_pd(w.s))), _mm256_set1_pd(w.scalex)),
             _mm256_set1_pd(w.handlex));
-        __m256d v = _mm256_add_pd(
+        const __m256d v = _mm256_add_pd(
             _mm256_div_pd(_mm256_add_pd(acrossV, _mm256_mul_pd(dy, _mm256_set1_pd(w.c))), _mm256_set1_pd(w.scaley)),
             _mm256_set1_pd(w.handley));
         const unsigned rows = (1u << std::min(4, w.y1 - py)) - 1;  // the lanes of rows inside the box
         const std::uint32_t first = static_cast<std::uint32_t>(py) * static_cast<std::uint32_t>(width) +
                                     static_cast<std::uint32_t>(w.x0);
         const std::uint32_t across = static_cast<std::uint32_t>(width);
-        __m128i at = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(first + across),
-                                    static_cast<int>(first + 2 * across), static_cast<int>(first + 3 * across));
-        std::size_t listed = static_cast<std::size_t>(list.count);  // out of memory while the columns are walked
-        for (int px = w.x0; px < w.x1; ++px) {
-            const __m256d insideU =
-                _mm256_and_pd(_mm256_cmp_pd(u, zero, _CMP_GE_OQ), _mm256_cmp_pd(u, limitU, _CMP_LT_OQ));
-            const __m256d insideV =
-                _mm256_and_pd(_mm256_cmp_pd(v, zero, _CMP_GE_OQ), _mm256_cmp_pd(v, limitV, _CMP_LT_OQ));
-            const unsigned inside = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(insideU, insideV))) & rows;
-            if (listed > kListed - 4) {
-                list.count = static_cast<int>(listed);
-                drawListed<kMode, kBilinear>(back, k, list);
-                listed = 0;
-            }
-            // the pixels inside, side by side at the list's end (up to three more are written)
-            const KeptLanes& kept = kKeptLanes[inside];
-            const __m256i halves = _mm256_load_si256(reinterpret_cast<const __m256i*>(kept.halves));
-            const __m128i quarters = _mm_load_si128(reinterpret_cast<const __m128i*>(kept.quarters));
-            _mm256_storeu_pd(list.u + listed, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(u), halves)));
-            _mm256_storeu_pd(list.v + listed, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(v), halves)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(list.at + listed),
-                             _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(at), quarters)));
-            listed += static_cast<unsigned>(__builtin_popcount(inside));
-            at = _mm_add_epi32(at, _mm_set1_epi32(1));
-            u = _mm256_add_pd(u, stepU);
-            v = _mm256_add_pd(v, stepV);
-        }
-        list.count = static_cast<int>(listed);
+        const __m128i at = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(first + across),
+                                          static_cast<int>(first + 2 * across), static_cast<int>(first + 3 * across));
+        listColumns<kMode, kBilinear>(back, k, w, steps, u, v, at, rows, list);
     }
     if (list.count > 0) {
         drawListed<kMode, kBilinear>(back, k, list);
