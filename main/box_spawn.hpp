@@ -18,19 +18,19 @@ struct BoxSpawn {
     int b = 0;
 };
 
-/// Draws one box's numbers, always in this order: x0, y0, the offset in y, then in x, then
-/// r, g, b. Changing the order changes every box the demonstration spawns from a seed.
-inline BoxSpawn drawBoxSpawn()
+/// Draws one box's numbers from `random` (the program's generator unless given), always in
+/// this order: x0, y0, the offset in y, then in x, then r, g, b. Changing the order changes
+/// every box the demonstration spawns from a seed.
+inline BoxSpawn drawBoxSpawn(kelvara::platform::Random& random = kelvara::platform::programRandom())
 {
-    using kelvara::platform::Rnd;
     BoxSpawn box;
-    box.x0 = static_cast<int>(Rnd(50, 750));
-    box.y0 = static_cast<int>(Rnd(-100, 100));
-    box.offsetY = static_cast<float>(Rnd(-14, 14));  // drawn before the x offset
-    box.offsetX = static_cast<float>(Rnd(-14, 14));
-    box.r = static_cast<int>(Rnd(100, 255));
-    box.g = static_cast<int>(Rnd(100, 255));
-    box.b = static_cast<int>(Rnd(100, 255));
+    box.x0 = static_cast<int>(random.uniform(50, 750));
+    box.y0 = static_cast<int>(random.uniform(-100, 100));
+    box.offsetY = static_cast<float>(random.uniform(-14, 14));  // drawn before the x offset
+    box.offsetX = static_cast<float>(random.uniform(-14, 14));
+    box.r = static_cast<int>(random.uniform(100, 255));
+    box.g = static_cast<int>(random.uniform(100, 255));
+    box.b = static_cast<int>(random.uniform(100, 255));
     return box;
 }
 

@@ -9,9 +9,9 @@ namespace kelvara::demo {
 // built from the seven numbers of drawBoxSpawn. Only A gets a velocity (minus its offsets, up
 // to 14 pixels per step); the constraints carry it to the rest of the box. All four particles
 // share the box's number as collision ID, so a box never collides with itself.
-void SpawnBox(int boxcount, const kelvara::ImageRef& blockimage)
+void SpawnBox(int boxcount, const kelvara::ImageRef& blockimage, platform::Random& random)
 {
-    const BoxSpawn box = drawBoxSpawn();
+    const BoxSpawn box = drawBoxSpawn(random);
     const float x = static_cast<float>(box.x0);
     const float y = static_cast<float>(box.y0 + 400);
 

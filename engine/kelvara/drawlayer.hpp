@@ -101,9 +101,9 @@ private:
     int height_;
 };
 
-/// The current drawing layer (the null layer until a host installs one).
+/// The calling thread's current drawing layer (the null layer until the thread installs one).
 DrawLayer& drawLayer();
-/// Installs `layer` as the current drawing layer; nullptr restores the null layer.
+/// Installs `layer` as the calling thread's current drawing layer; nullptr restores the null layer.
 /// The caller keeps ownership and keeps the layer alive while it is installed.
 void setDrawLayer(DrawLayer* layer);
 

@@ -1,6 +1,8 @@
 // world.cpp: the world's initial registries and the current-world switch.
 #include <kelvara/world.hpp>
 
+#include <thread>
+
 #include <kelvara/ccollisions.hpp>
 #include <kelvara/detail/engine_state.hpp>
 #include <kelvara/collisionareas.hpp>
@@ -37,19 +39,30 @@ detail::EngineState& detail::engine(World& w) { return *w.engine_; }
 const detail::EngineState& detail::engine(const World& w) { return *w.engine_; }
 
 namespace {
-World* gCurrentWorld = nullptr;
 
-World& defaultWorld()
+// The innermost WorldScope's world on each thread.
+thread_local World* tCurrentWorld = nullptr;
+
+// The thread that loaded the program (the one that runs main) has the process's default world,
+// as a program with one thread always had.
+const std::thread::id kLoadingThread = std::this_thread::get_id();
+
+World& threadDefaultWorld()
 {
-    static World w;
-    return w;
+    if (std::this_thread::get_id() == kLoadingThread) {
+        static World processDefault;
+        return processDefault;
+    }
+    thread_local World threadDefault;
+    return threadDefault;
 }
+
 }  // namespace
 
-World& world() { return gCurrentWorld ? *gCurrentWorld : defaultWorld(); }
+World& world() { return tCurrentWorld != nullptr ? *tCurrentWorld : threadDefaultWorld(); }
 
-WorldScope::WorldScope(World& w) : previous_(gCurrentWorld) { gCurrentWorld = &w; }
+WorldScope::WorldScope(World& w) : previous_(tCurrentWorld) { tCurrentWorld = &w; }
 
-WorldScope::~WorldScope() { gCurrentWorld = previous_; }
+WorldScope::~WorldScope() { tCurrentWorld = previous_; }
 
 }  // namespace kelvara

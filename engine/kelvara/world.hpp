@@ -111,10 +111,16 @@ private:
     std::unique_ptr<detail::EngineState> engine_;
 };
 
-/// The current world. A default world exists from program start.
+/// The current world of the calling thread: the world of its innermost WorldScope, or else the
+/// thread's default world. The thread that runs main() has the default world that exists from
+/// program start; every other thread gets a default world of its own when it first asks.
+///
+/// Worlds are independent: threads may step different worlds at the same time. A world is
+/// stepped by one thread at a time, and its objects are touched only by that thread meanwhile.
 World& world();
 
-/// Makes `w` the current world until the scope ends, then restores the previous one.
+/// Makes `w` the current world of the calling thread until the scope ends, then restores the
+/// previous one. A scope is ended on the thread that made it.
 class WorldScope {
 public:
     explicit WorldScope(World& w);

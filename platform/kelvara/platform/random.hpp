@@ -5,9 +5,29 @@
 
 namespace kelvara::platform {
 
-/// Seeds the generator; the same seed gives the same sequence on every machine.
+/// A small, fast generator (splitmix64) with the same sequence on every machine. Each object
+/// is a sequence of its own, so threads that each use their own draw independently.
+class Random {
+public:
+    explicit Random(std::uint64_t seed = 0x9E3779B97F4A7C15ull) : state_(seed) {}
+
+    /// Starts the sequence again from `seed`; the same seed gives the same sequence.
+    void seed(std::uint64_t seed) { state_ = seed; }
+    /// A uniform double in [min, max).
+    double uniform(double min, double max);
+
+private:
+    std::uint64_t next();
+
+    std::uint64_t state_;
+};
+
+/// The program's generator, which SeedRnd and Rnd use (one thread at a time).
+Random& programRandom();
+
+/// Seeds the program's generator; the same seed gives the same sequence on every machine.
 void SeedRnd(std::uint64_t seed);
-/// A uniform double in [min, max).
+/// A uniform double in [min, max) from the program's generator.
 double Rnd(double min, double max);
 
 }  // namespace kelvara::platform
