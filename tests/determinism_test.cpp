@@ -12,6 +12,8 @@
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/random.hpp>
 
+#include <kelvara/detail/testing.hpp>
+
 #include "demo_world.hpp"
 #include "fingerprint.hpp"
 #include "spawner.hpp"
@@ -33,6 +35,7 @@ struct Scene {
     int steps = 0;
     int spawnSteps = 0;  ///< one box per step for this many steps, as if space were held
     std::uint64_t seed = kSeed;
+    int threads = 1;     ///< threads that step the world; with more than one, every stage shares its work
 };
 
 // The demonstration's world as it runs without a display, then the frame loop without the
@@ -43,6 +46,8 @@ std::uint64_t runScene(const Scene& scene)
     WorldScope worldScope(w);
     platform::SeedRnd(scene.seed);
     demo::setUpWorldWithoutDisplay(w, scene.pairs);
+    SetThreads(scene.threads);
+    detail::testing::forceSharingSmallStages(w, scene.threads != 1);
     // a picture that is never drawn: the boxes only need something to attach
     auto blockimage = std::make_shared<Image>();
     blockimage->width = 30;
@@ -62,17 +67,25 @@ std::uint64_t runScene(const Scene& scene)
 
 // ==== Tests ====
 
-TEST(Determinism, GridSceneMatchesRecordedHash)
+// Every thread count steps the world to the same bits.
+class DeterminismAtThreads : public ::testing::TestWithParam<int> {};
+
+TEST_P(DeterminismAtThreads, GridSceneMatchesRecordedHash)
 {
-    const std::uint64_t hash = runScene({.pairs = demo::PairSearch::Grid, .steps = 2000, .spawnSteps = 1000});
+    const std::uint64_t hash =
+        runScene({.pairs = demo::PairSearch::Grid, .steps = 2000, .spawnSteps = 1000, .threads = GetParam()});
     EXPECT_EQ(hash, kGridSceneHash) << "positions changed: 0x" << std::hex << hash;
 }
 
-TEST(Determinism, AllPairsSceneMatchesRecordedHash)
+TEST_P(DeterminismAtThreads, AllPairsSceneMatchesRecordedHash)
 {
-    const std::uint64_t hash = runScene({.pairs = demo::PairSearch::AllPairs, .steps = 300, .spawnSteps = 100});
+    const std::uint64_t hash =
+        runScene({.pairs = demo::PairSearch::AllPairs, .steps = 300, .spawnSteps = 100, .threads = GetParam()});
     EXPECT_EQ(hash, kAllPairsSceneHash) << "positions changed: 0x" << std::hex << hash;
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, DeterminismAtThreads, ::testing::Values(1, 2, 4),
+                         [](const auto& param) { return std::to_string(param.param) + "Threads"; });
 
 // The hash must see the world: a run repeated in the same process gives the same value (no
 // state leaks from one world into the next), and another seed gives another value.

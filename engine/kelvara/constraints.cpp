@@ -107,9 +107,11 @@ int UpdateConstraints()
         return 0;
     }
     const detail::RowKernel kernel = detail::rowKernel(engine.forced.solverLanes);
-    for (int p = 1; p <= passes; ++p) {
-        detail::solveFlatPass(run, kernel, detail::passFactor(p, passes));
-    }
+    const int groups = detail::streamGroups(run, kernel, detail::threadsFor(w, count, detail::kParallelConstraints));
+    auto solveGroup = [&](int group) {
+        detail::solveStreams(run, kernel, passes, detail::streamGroup(group, groups, kernel, run));
+    };
+    engine.workers.run(groups, groups, solveGroup);
     detail::storePositions(w, run);
     if (run.mayBreak) {  // else nothing can leave (a walk over every constraint saved: 6% of the solver)
         detail::removeBroken(w, run, count);

@@ -72,6 +72,12 @@ int SetCamera(float x, float y)
     return 0;
 }
 
+int SetThreads(int count)
+{
+    world().threads = count;
+    return 0;
+}
+
 int UpdateWorld(int steps)
 {
     World& w = world();

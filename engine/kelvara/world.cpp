@@ -1,6 +1,7 @@
 // world.cpp: the world's initial registries and the current-world switch.
 #include <kelvara/world.hpp>
 
+#include <algorithm>
 #include <thread>
 
 #include <kelvara/ccollisions.hpp>
@@ -35,6 +36,15 @@ World::World()
 World::~World() = default;
 
 detail::EngineState& detail::engine(World& w) { return *w.engine_; }
+
+int detail::threadsFor(const World& w, int work, int enough)
+{
+    if (w.threads == 1 || (work < enough && !engine(w).forced.shareSmallStages)) {
+        return 1;
+    }
+    const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(w.threads > 0 ? w.threads : hardware, 1, kMaxThreads);
+}
 
 const detail::EngineState& detail::engine(const World& w) { return *w.engine_; }
 

@@ -54,6 +54,7 @@ struct World {
     float gravityy = 0.07f;  ///< positive pulls down the screen
     float damping = 0.998f;
     int iterations = 20;     ///< constraint solver passes per step
+    int threads = 1;         ///< threads that step the world (SetThreads); 0 or less: one per hardware thread
     int maxsize = 0;         ///< reach of the pair test: the largest particle extent seen
     int debugmode = 0;       ///< 1 or more: the demonstration prints its start-up messages
     float collisionstiffness = 1.0f;

@@ -9,6 +9,7 @@
 #include <kelvara/detail/grid_copy.hpp>
 #include <kelvara/detail/scratch.hpp>
 #include <kelvara/detail/solver_plan.hpp>
+#include <kelvara/detail/workers.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara::detail {
@@ -19,6 +20,7 @@ struct ForcedPaths {
     lanes::LaneSet solverLanes = lanes::LaneSet::Best;  ///< the lane type of the solver's row kernel
     bool solverSlotOrder = false;  ///< the solver reads every run in slot order, never by a kept layout
     int crowded = -1;              ///< the grid pass's crowded-scene paths: 1 always, 0 never, -1 by the last walk
+    bool shareSmallStages = false; ///< stages take the world's threads whatever their size
 };
 
 struct EngineState {
@@ -35,7 +37,20 @@ struct EngineState {
     SolverRun solver;
     SolverLayout solverLayout;
     ForcedPaths forced;
+    Workers workers;
 };
+
+/// The most threads a world's step takes.
+constexpr int kMaxThreads = 64;
+
+/// Stages take several threads only where there is enough work to share: constraints (the
+/// solver's streams), particles (placing, the displacements, bounds and segments).
+constexpr int kParallelConstraints = 4096;
+constexpr int kParallelParticles = 8192;
+
+/// The threads a stage of `work` items takes: the world's `threads` (0 or less: one per hardware
+/// thread, at most kMaxThreads), or one when the work is less than `enough`.
+int threadsFor(const World& w, int work, int enough);
 
 /// Whether the grid pass takes the paths that pay off in a crowded scene: the last walk passed
 /// pairs on to the records for more than one particle in `oneIn` (unless a test forces it).

@@ -98,8 +98,7 @@ struct StreamReader {
 // by stream, a large world's rows would leave the cache between the writes of each line.) Which
 // particle was first met in which stream does not depend on this order, so neither does the
 // check. Then each stream's rest.
-LaidOut readStreams(StreamReader& reader, const Cuts& cuts, int shortest, ConstraintRow* rows,
-                    std::vector<FlatConstraint>& tail)
+LaidOut readStreams(StreamReader& reader, const Cuts& cuts, int shortest, ConstraintRow* rows, SolverRun& run)
 {
     for (int blockBegin = 0; blockBegin < shortest; blockBegin += kRowBlock) {
         const int blockEnd = std::min(blockBegin + kRowBlock, shortest);
@@ -115,13 +114,15 @@ LaidOut readStreams(StreamReader& reader, const Cuts& cuts, int shortest, Constr
         }
     }
     for (int stream = 0; stream < kStreams; ++stream) {
-        const int end = cuts[static_cast<std::size_t>(stream) + 1];
-        for (int i = cuts[static_cast<std::size_t>(stream)] + shortest; i < end; ++i) {
-            if (const LaidOut result = reader.take(stream, i, tail.emplace_back()); result != LaidOut::Done) {
+        const auto k = static_cast<std::size_t>(stream);
+        run.tailCuts[k] = run.tail.size();
+        for (int i = cuts[k] + shortest; i < cuts[k + 1]; ++i) {
+            if (const LaidOut result = reader.take(stream, i, run.tail.emplace_back()); result != LaidOut::Done) {
                 return result;
             }
         }
     }
+    run.tailCuts[kStreams] = run.tail.size();
     return LaidOut::Done;
 }
 
@@ -142,7 +143,7 @@ LaidOut readByKeptCuts(World& w, SolverRun& run, SolverLayout& layout)
     run.tail.clear();
     std::fill_n(run.streamOf.begin(), w.verletcount, std::int8_t{-1});
     StreamReader reader{w, w.constraints.data(), count, run.streamOf.data(), run.positions.data(), {}};
-    const LaidOut result = readStreams(reader, cuts, shortest, run.rows.data(), run.tail);
+    const LaidOut result = readStreams(reader, cuts, shortest, run.rows.data(), run);
     run.mayBreak = reader.flags.mayBreak;
     run.plain = reader.flags.plain;
     return result;

@@ -2,6 +2,8 @@
 // of constraint_correction.hpp; the plain rows through the same rule over lanes.
 #include <kelvara/detail/solver_passes.hpp>
 
+#include <algorithm>
+
 #include <kelvara/constraints.hpp>
 #include <kelvara/detail/lanes.hpp>
 #include <kelvara/detail/portable.hpp>
@@ -17,13 +19,13 @@ namespace {
 // Each row holds one constraint of every stream; the streams share no particle, so the lanes
 // of a group never touch one particle twice, and a lane whose ends coincide is not stored.
 template <class L>
-void solveRows(Position* positions, std::span<const ConstraintRow> rows, double f)
+void solveRows(Position* positions, std::span<const ConstraintRow> rows, double f, StreamGroup group)
 {
     using Double = typename L::Double;
     const Double passFactor = L::splat(f);
     const Double zero = L::splat(0.0);
     for (const ConstraintRow& row : rows) {
-        for (int lane = 0; lane < kStreams; lane += L::kWidth) {
+        for (int lane = group.first; lane < group.end; lane += L::kWidth) {
             typename L::Float x1, y1, x2, y2;
             L::loadPairs(positions, row.i1 + lane, x1, y1);
             L::loadPairs(positions, row.i2 + lane, x2, y2);
@@ -39,14 +41,16 @@ void solveRows(Position* positions, std::span<const ConstraintRow> rows, double 
 
 #if defined(KELVARA_X86_LANES)
 // Built for their instruction set and flattened, so that the lane operations inline into them.
-KV_TARGET_AVX KV_FLATTEN void solveRowsAvx(Position* positions, std::span<const ConstraintRow> rows, double f)
+KV_TARGET_AVX KV_FLATTEN void solveRowsAvx(Position* positions, std::span<const ConstraintRow> rows, double f,
+                                            StreamGroup group)
 {
-    solveRows<lanes::Avx>(positions, rows, f);
+    solveRows<lanes::Avx>(positions, rows, f, group);
 }
 
-KV_TARGET_AVX2 KV_FLATTEN void solveRowsAvx2(Position* positions, std::span<const ConstraintRow> rows, double f)
+KV_TARGET_AVX2 KV_FLATTEN void solveRowsAvx2(Position* positions, std::span<const ConstraintRow> rows, double f,
+                                             StreamGroup group)
 {
-    solveRows<lanes::Avx2>(positions, rows, f);
+    solveRows<lanes::Avx2>(positions, rows, f, group);
 }
 #endif
 
@@ -64,10 +68,10 @@ inline void solveItem(Position* positions, const FlatConstraint& it, FlatExtra* 
     }
 }
 
-// In eight streams, one constraint of each stream after the other, so that their chains
-// overlap; else in slot order.
+// In eight streams, one constraint of each stream of the group after the other, so that their
+// chains overlap, then the rest of each stream; else (fewer streams, one group) in slot order.
 template <bool kPlain>
-void solveItems(SolverRun& run, double f)
+void solveItems(SolverRun& run, double f, StreamGroup group)
 {
     Position* const positions = run.positions.data();
     const FlatConstraint* items = run.items.data();
@@ -79,16 +83,38 @@ void solveItems(SolverRun& run, double f)
         }
         return;
     }
+    const auto first = static_cast<std::size_t>(group.first);
+    const auto end = static_cast<std::size_t>(group.end);
     const int shortest = shortestStream(cuts);
     for (int i = 0; i < shortest; ++i) {
-        for (std::size_t k = 0; k < kStreams; ++k) {
+        for (std::size_t k = first; k < end; ++k) {
             solveItem<kPlain>(positions, items[cuts[k] + i], extra(cuts[k] + i), f);
         }
     }
-    // the rest of each stream; the streams share no particle, so their order is free
-    for (std::size_t k = 0; k < kStreams; ++k) {
+    for (std::size_t k = first; k < end; ++k) {
         for (int i = cuts[k] + shortest; i < cuts[k + 1]; ++i) {
             solveItem<kPlain>(positions, items[i], extra(i), f);
+        }
+    }
+}
+
+// One pass over the group's streams.
+void solvePass(SolverRun& run, const RowKernel& kernel, double f, StreamGroup group)
+{
+    if (run.route == SolverRoute::Items) {
+        if (run.plain) {
+            solveItems<true>(run, f, group);
+        } else {
+            solveItems<false>(run, f, group);
+        }
+        return;
+    }
+    kernel.solve(run.positions.data(), run.rows, f, group);
+    // each stream's rest
+    const std::span<const FlatConstraint> tail(run.tail);
+    for (std::size_t k = static_cast<std::size_t>(group.first); k < static_cast<std::size_t>(group.end); ++k) {
+        for (const FlatConstraint& it : tail.subspan(run.tailCuts[k], run.tailCuts[k + 1] - run.tailCuts[k])) {
+            solveItem<true>(run.positions.data(), it, nullptr, f);
         }
     }
 }
@@ -104,39 +130,40 @@ RowKernel rowKernel(lanes::LaneSet set)
     }
     switch (set) {
     case LaneSet::Avx2:
-        return solveRowsAvx2;
+        return {solveRowsAvx2, lanes::Avx2::kWidth};
     case LaneSet::Avx:
-        return solveRowsAvx;
+        return {solveRowsAvx, lanes::Avx::kWidth};
     case LaneSet::Sse2:
-        return solveRows<lanes::Sse2>;
+        return {solveRows<lanes::Sse2>, lanes::Sse2::kWidth};
     default:
         break;
     }
 #else
     (void)set;
 #endif
-    return solveRows<lanes::Scalar>;
+    return {solveRows<lanes::Scalar>, 1};
 }
 
-void solveFlatPass(SolverRun& run, RowKernel kernel, double f)
+int streamGroups(const SolverRun& run, const RowKernel& kernel, int threads)
 {
-    switch (run.route) {
-    case SolverRoute::Rows:
-        kernel(run.positions.data(), run.rows, f);
-        // the rests; the streams share no particle, so their order is free
-        for (const FlatConstraint& it : run.tail) {
-            solveItem<true>(run.positions.data(), it, nullptr, f);
-        }
-        break;
-    case SolverRoute::Items:
-        if (run.plain) {
-            solveItems<true>(run, f);
-        } else {
-            solveItems<false>(run, f);
-        }
-        break;
-    case SolverRoute::InOrder:
-        break;
+    if (run.streams != kStreams) {
+        return 1;  // fewer streams: solved in slot order
+    }
+    const int widest = run.route == SolverRoute::Rows ? kernel.width : 1;
+    return std::clamp(threads, 1, kStreams / widest);
+}
+
+StreamGroup streamGroup(int group, int groups, const RowKernel& kernel, const SolverRun& run)
+{
+    const int width = run.route == SolverRoute::Rows ? kernel.width : 1;
+    const int lanes = kStreams / width;  // lane groups of the kernel
+    return StreamGroup{lanes * group / groups * width, lanes * (group + 1) / groups * width};
+}
+
+void solveStreams(SolverRun& run, const RowKernel& kernel, int passes, StreamGroup group)
+{
+    for (int p = 1; p <= passes; ++p) {
+        solvePass(run, kernel, passFactor(p, passes), group);
     }
 }
 

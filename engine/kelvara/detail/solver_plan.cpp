@@ -70,10 +70,12 @@ void packRows(SolverRun& run)
     }
     run.tail.clear();
     for (std::size_t k = 0; k < kStreams; ++k) {
+        run.tailCuts[k] = run.tail.size();
         for (int i = run.cuts[k] + shortest; i < run.cuts[k + 1]; ++i) {
             run.tail.push_back(run.items[static_cast<std::size_t>(i)]);
         }
     }
+    run.tailCuts[kStreams] = run.tail.size();
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ struct SolverRun {
     std::span<ConstraintRow> rows;     ///< ... and the run's: the interleaved part of its streams
     std::span<FlatConstraint> items;   ///< slot order: the flat array ...
     std::span<FlatExtra> extras;       ///< ... and, off the plain path, the extras at the same index
-    std::vector<FlatConstraint> tail;  ///< Rows: each stream's part past the rows
+    std::vector<FlatConstraint> tail;  ///< Rows: each stream's part past the rows, stream after stream ...
+    std::array<std::size_t, kStreams + 1> tailCuts{};  ///< ... stream k's at [tailCuts[k], tailCuts[k + 1])
     std::vector<Constraint*> leaving;  ///< the run's broken constraints, in slot order
 
     SolverRoute route = SolverRoute::InOrder;

@@ -45,6 +45,9 @@ inline void forceSolverSlotOrder(World& w, bool slotOrder) { engine(w).forced.so
 /// lane test): 1 always, 0 never, -1 as the last walk of the world says.
 inline void forceCrowded(World& w, int crowded) { engine(w).forced.crowded = crowded; }
 
+/// Every stage takes the world's threads (SetThreads), however little work it has.
+inline void forceSharingSmallStages(World& w, bool share) { engine(w).forced.shareSmallStages = share; }
+
 /// Bytes the world's scratch block holds now.
 inline std::size_t scratchCapacity(const World& w) { return engine(w).scratch.capacity(); }
 
