@@ -159,7 +159,10 @@ int Grid::Update()
 {
     World& w = world();
     detail::EngineState& engine = detail::engine(w);
-    detail::placeParticles(w, engine.grid, engine.scratch, {.edges = edgesPayOff(engine, w.verletcount)});
+    detail::placeParticles(w, engine.grid, engine.scratch,
+                           {.edges = edgesPayOff(engine, w.verletcount),
+                            .workers = &engine.workers,
+                            .chunks = detail::threadsFor(w, w.verletcount, detail::kParallelParticles)});
     detail::walkPairs(w, engine.grid, engine.forced.scanLanes);
     return 0;
 }
@@ -177,7 +180,11 @@ void particlePassWithGrid(World& w)
     // world with reactions, which remove particles and change anything of their two.
     const bool onCopy = w.flreactions.empty() && crowdedScene(engine, w.verletcount, 8);
     placeParticles(w, copy, engine.scratch,
-                   {.onCopy = onCopy, .edges = edgesPayOff(engine, w.verletcount), .integrate = &integrate});
+                   {.onCopy = onCopy,
+                    .edges = edgesPayOff(engine, w.verletcount),
+                    .integrate = &integrate,
+                    .workers = &engine.workers,
+                    .chunks = threadsFor(w, w.verletcount, kParallelParticles)});
     w.maxsize = integrate.maxsize();
     walkPairs(w, copy, engine.forced.scanLanes);
     // The displacements, with the copy's contacts handed to the records on the way. Nothing in a

@@ -2,7 +2,10 @@
 #include <kelvara/detail/grid_copy.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include <kelvara/detail/engine_state.hpp>
 #include <kelvara/detail/integrate.hpp>
@@ -37,25 +40,30 @@ void layCopy(GridCopy& copy, ScratchBlock& scratch, std::size_t slots, std::size
     });
 }
 
-// First walk over the registry: `beforePlacing(v)` sees each particle, which then goes to its
-// cell (its GD and turn mark are set, its entry staged) and is counted there. Returns how many
-// were placed.
+// What one chunk of the registry found while placing.
+struct ChunkPlaced {
+    int placed = 0;
+    bool contactsOnCopy = true;
+};
+
+// First walk over the registry slots [begin, end): `beforePlacing(v)` sees each particle, which
+// then goes to its cell (its GD and turn mark are set, its entry staged) and is counted in
+// `counts`, one per cell. Every particle is its own; chunks of the registry run at once.
 template <class BeforePlacing>
-int countIntoCells(World& w, GridCopy& copy, BeforePlacing&& beforePlacing)
+ChunkPlaced placeChunk(World& w, GridCopy& copy, int begin, int end, int* counts, BeforePlacing&& beforePlacing)
 {
-    const int count = w.verletcount;
     const Ref<Verlet>* slots = w.verlets.data();
-    if (cellCount(w) == 0) {
-        for (int i = 0; i < count; ++i) {
+    ChunkPlaced out;
+    if (counts == nullptr) {  // no cells laid
+        for (int i = begin; i < end; ++i) {
             beforePlacing(*slots[i]);
         }
-        return 0;
+        return out;
     }
     Grid* const cells = cellArray(w);
     const CellMapping map(w);
-    int placed = 0;
-    for (int i = 0; i < count; ++i) {
-        prefetchAhead(slots, i, count, 2);  // the step writes both lines
+    for (int i = begin; i < end; ++i) {
+        prefetchAhead(slots, i, end, 2);  // the step writes both lines
         Verlet& v = *slots[i];
         beforePlacing(v);
         const auto slot = static_cast<std::size_t>(i);
@@ -70,91 +78,102 @@ int countIntoCells(World& w, GridCopy& copy, BeforePlacing&& beforePlacing)
         v.GD = &cells[cell];
         // A mark already set is a host's, or this particle holds two slots; the copy's contacts
         // would then not all reach the record: leave them to the records.
-        copy.onCopy = copy.onCopy && v.done == 0;
+        out.contactsOnCopy = out.contactsOnCopy && v.done == 0;
         copy.staged[slot] = entryOf(v);
         if (!copy.body.empty()) {
             copy.body[slot] = contactBodyOf(v);
         }
         v.done = 1;  // its turn will come
-        ++copy.start[static_cast<std::size_t>(cell) + 1];
-        ++placed;
+        ++counts[cell];
+        ++out.placed;
     }
-    return placed;
+    return out;
 }
 
-// Second walk: the staged entries in cell order, each cell's run in registry order.
-void orderByCell(const World& w, GridCopy& copy, int placed)
+// The chunks' counts become each cell's start in cell order (chunk after chunk within a cell,
+// so each cell's run is in registry order) and each chunk's write position per cell.
+void startsByCell(GridCopy& copy, int chunks, std::size_t cells)
 {
-    const std::size_t cells = copy.start.size() - 1;
-    for (std::size_t c = 1; c <= cells; ++c) {
-        copy.start[c] += copy.start[c - 1];
+    int running = 0;
+    for (std::size_t c = 0; c < cells; ++c) {
+        copy.start[c] = running;
+        for (int k = 0; k < chunks; ++k) {
+            int& count = copy.chunkCounts[static_cast<std::size_t>(k) * cells + c];
+            const int here = count;
+            count = running;
+            running += here;
+        }
     }
-    // the spare entries past the last hold nothing: a scan reads them but never takes them
-    for (auto at = static_cast<std::size_t>(placed); at < static_cast<std::size_t>(placed + kCopySpare); ++at) {
-        copy.order[at] = nullptr;
-        copy.store(at, CopyEntry{});
-    }
-    // start[c] runs ahead while cell c fills, ending where cell c + 1 begins ...
+    copy.start[cells] = running;
+}
+
+// Second walk over the chunk's slots: the staged entries to their places in cell order.
+void orderChunk(const World& w, GridCopy& copy, int begin, int end, int* cursors)
+{
     const Ref<Verlet>* slots = w.verlets.data();
-    for (int i = 0; i < w.verletcount && placed != 0; ++i) {
+    for (int i = begin; i < end; ++i) {
         const auto slot = static_cast<std::size_t>(i);
         const int cell = copy.cellOf[slot];
         if (cell < 0) {
             continue;
         }
-        const auto at = static_cast<std::size_t>(copy.start[static_cast<std::size_t>(cell)]++);
+        const auto at = static_cast<std::size_t>(cursors[cell]++);
         copy.order[at] = slots[i].get();
         copy.store(at, copy.staged[slot]);
         if (copy.onCopy) {
             copy.slotOf[at] = i;
         }
     }
-    // ... so shifting by one restores the starts
-    for (std::size_t c = cells; c > 0; --c) {
-        copy.start[c] = copy.start[c - 1];
-    }
-    copy.start[0] = 0;
 }
 
-// Each cell's VIG from the copy, the occupancy bits, and (when asked) each cell's edges.
-void refillCells(World& w, GridCopy& copy)
-{
-    const std::size_t cells = copy.start.size() - 1;
-    Grid* const cellArrayOfWorld = cellArray(w);
+// What the cells of one range found while refilling.
+struct RangeRefilled {
     float widest = 0.0f;
     int unsized = 0;
-    copy.occupied.assign(cells / 64 + 2, 0);  // a spare word: a read of bits up to 64 cells on stays inside
-    for (std::size_t c = 0; c < cells; ++c) {
-        Grid& cell = cellArrayOfWorld[c];
-        const int begin = copy.start[c];
-        const int end = copy.start[c + 1];
-        copy.occupied[c / 64] |= static_cast<CellBits>(begin != end) << (c % 64);
-        if (begin == end) {
+};
+
+// Cells [begin, end) get their VIG from the copy, their occupancy bits, and (when asked) their
+// edges. Ranges that start at a multiple of 64 cells share no word of bits.
+RangeRefilled refillCells(World& w, GridCopy& copy, std::size_t begin, std::size_t end)
+{
+    Grid* const cells = cellArray(w);
+    RangeRefilled out;
+    for (std::size_t c = begin; c < end; ++c) {
+        Grid& cell = cells[c];
+        const int first = copy.start[c];
+        const int last = copy.start[c + 1];
+        copy.occupied[c / 64] |= static_cast<CellBits>(first != last) << (c % 64);
+        if (first == last) {
             if (cell.VIGcount != 0) {
                 cell.VIGcount = 0;  // an empty cell that stayed empty is only read
             }
             continue;
         }
         cell.VIGcount = 0;
-        for (int k = begin; k < end; ++k) {
+        for (int k = first; k < last; ++k) {
             appendToCell(cell, copy.order[static_cast<std::size_t>(k)]);
         }
         if (copy.edges) {
             float left = std::numeric_limits<float>::infinity();
             float top = left;
-            for (int k = begin; k < end; ++k) {
+            for (int k = first; k < last; ++k) {
                 const auto at = static_cast<std::size_t>(k);
                 left = std::min(left, copy.x[at]);  // a NaN is passed over
                 top = std::min(top, copy.y[at]);
-                widest = std::max(widest, std::fabs(copy.siz[at]));
-                unsized += std::isnan(copy.siz[at]) ? 1 : 0;
+                out.widest = std::max(out.widest, std::fabs(copy.siz[at]));
+                out.unsized += std::isnan(copy.siz[at]) ? 1 : 0;
             }
             copy.left[c] = left;
             copy.top[c] = top;
         }
     }
-    copy.widest = widest;
-    copy.allSized = unsized == 0;
+    return out;
+}
+
+// Part k of n of [0, count), the parts' bounds rounded down to multiples of `grain`.
+int partBound(int k, int n, int count, int grain)
+{
+    return k == n ? count : static_cast<int>(static_cast<long long>(count) * k / n / grain * grain);
 }
 
 }  // namespace
@@ -162,14 +181,68 @@ void refillCells(World& w, GridCopy& copy)
 void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const PlaceOptions& options)
 {
     const std::size_t cells = cellCount(w);
+    const int count = w.verletcount;
+    const int chunks = std::clamp(options.chunks, 1, kMaxThreads);
     copy.start.assign(cells + 1, 0);
+    copy.chunkCounts.assign(static_cast<std::size_t>(chunks) * cells, 0);
     copy.onCopy = options.onCopy && cells != 0;
     copy.edges = options.edges;
-    layCopy(copy, scratch, static_cast<std::size_t>(w.verletcount), cells);
-    const int placed = options.integrate != nullptr ? countIntoCells(w, copy, *options.integrate)
-                                                    : countIntoCells(w, copy, [](Verlet&) {});
-    orderByCell(w, copy, placed);
-    refillCells(w, copy);
+    layCopy(copy, scratch, static_cast<std::size_t>(count), cells);
+
+    // 1. integrate and place, each chunk of the registry counting its particles per cell
+    std::array<std::optional<Integrator>, kMaxThreads> integrators;
+    std::array<ChunkPlaced, kMaxThreads> found;
+    auto place = [&](int k) {
+        int* counts = cells != 0 ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells : nullptr;
+        const int begin = partBound(k, chunks, count, 1);
+        const int end = partBound(k + 1, chunks, count, 1);
+        found[static_cast<std::size_t>(k)] =
+            options.integrate != nullptr
+                ? placeChunk(w, copy, begin, end, counts, integrators[static_cast<std::size_t>(k)].emplace(*options.integrate))
+                : placeChunk(w, copy, begin, end, counts, [](Verlet&) {});
+    };
+    options.workers->run(chunks, chunks, place);
+    int placed = 0;
+    for (int k = 0; k < chunks; ++k) {
+        placed += found[static_cast<std::size_t>(k)].placed;
+        copy.onCopy = copy.onCopy && found[static_cast<std::size_t>(k)].contactsOnCopy;
+        if (options.integrate != nullptr) {
+            options.integrate->merge(*integrators[static_cast<std::size_t>(k)]);
+        }
+    }
+
+    // 2. the copy in cell order; the spare entries past the last hold nothing: a scan reads them
+    // but never takes them
+    startsByCell(copy, chunks, cells);
+    for (auto at = static_cast<std::size_t>(placed); at < static_cast<std::size_t>(placed + kCopySpare); ++at) {
+        copy.order[at] = nullptr;
+        copy.store(at, CopyEntry{});
+    }
+    auto order = [&](int k) {
+        orderChunk(w, copy, partBound(k, chunks, count, 1), partBound(k + 1, chunks, count, 1),
+                   copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells);
+    };
+    if (placed != 0) {
+        options.workers->run(chunks, chunks, order);
+    }
+
+    // 3. the cells, in ranges of whole words of occupancy bits
+    copy.occupied.assign(cells / 64 + 2, 0);  // a spare word: a read of bits up to 64 cells on stays inside
+    std::array<RangeRefilled, kMaxThreads> refilled;
+    auto refill = [&](int k) {
+        const auto cellCount = static_cast<int>(cells);
+        refilled[static_cast<std::size_t>(k)] =
+            refillCells(w, copy, static_cast<std::size_t>(partBound(k, chunks, cellCount, 64)),
+                        static_cast<std::size_t>(partBound(k + 1, chunks, cellCount, 64)));
+    };
+    options.workers->run(chunks, chunks, refill);
+    copy.widest = 0.0f;
+    int unsized = 0;
+    for (int k = 0; k < chunks; ++k) {
+        copy.widest = std::max(copy.widest, refilled[static_cast<std::size_t>(k)].widest);
+        unsized += refilled[static_cast<std::size_t>(k)].unsized;
+    }
+    copy.allSized = unsized == 0;
 }
 
 }  // namespace kelvara::detail

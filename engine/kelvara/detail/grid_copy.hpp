@@ -34,6 +34,7 @@ namespace kelvara::detail {
 
 class ScratchBlock;
 class Integrator;
+class Workers;
 
 /// Entries the scans may read past the last particle (the widest lane type's width).
 constexpr int kCopySpare = 8;
@@ -97,6 +98,7 @@ struct WalkHit {
 /// from step to step; the spans lie in the world's scratch block, laid out afresh by every pass.
 struct GridCopy {
     std::vector<int> start;          ///< per cell: first index in cell order; start[cells] = total
+    std::vector<int> chunkCounts;    ///< per chunk of the registry, per cell: its particles, then its write position
     std::vector<CellBits> occupied;  ///< bit c % 64 of word c / 64: cell c holds particles
     std::vector<WalkHit> hits;       ///< the walk's list of a turn's pairs
     std::span<Verlet*> order;
@@ -142,6 +144,8 @@ struct PlaceOptions {
     bool onCopy = false;               ///< asks for contacts on the copy (copy.onCopy tells whether it can take them)
     bool edges = false;                ///< takes the cells' edges for the solid test
     Integrator* integrate = nullptr;   ///< when given, steps each particle just before it is placed
+    Workers* workers = nullptr;        ///< the world's threads ...
+    int chunks = 1;                    ///< ... and the parts of the registry and of the cells they take at once
 };
 
 /// Clear and Sort of the grid's plain pass, plus the copy: each particle, in registry order,

@@ -2,6 +2,8 @@
 // that folds the step into its placing.
 #pragma once
 
+#include <algorithm>
+
 #include <kelvara/detail/registry.hpp>
 #include <kelvara/verlets.hpp>
 
@@ -65,6 +67,9 @@ public:
 
     /// maxsize after every particle has been seen (it is never lowered here).
     int maxsize() const { return maxsize_; }
+
+    /// Takes in what another integrator (of another part of the particles) has seen.
+    void merge(const Integrator& other) { maxsize_ = std::max(maxsize_, other.maxsize_); }
 
 private:
     float damping_;
