@@ -163,7 +163,8 @@ int Grid::Update()
                            {.edges = edgesPayOff(engine, w.verletcount),
                             .workers = &engine.workers,
                             .chunks = detail::threadsFor(w, w.verletcount, detail::kParallelParticles)});
-    detail::walkPairs(w, engine.grid, engine.forced.scanLanes);
+    detail::walkPairs(w, engine.grid, engine.forced.scanLanes, engine.workers,
+                      detail::threadsFor(w, w.verletcount, detail::kParallelParticles));
     return 0;
 }
 
@@ -186,7 +187,7 @@ void particlePassWithGrid(World& w)
                     .workers = &engine.workers,
                     .chunks = threadsFor(w, w.verletcount, kParallelParticles)});
     w.maxsize = integrate.maxsize();
-    walkPairs(w, copy, engine.forced.scanLanes);
+    walkPairs(w, copy, engine.forced.scanLanes, engine.workers, threadsFor(w, w.verletcount, kParallelParticles));
     // The displacements, with the copy's contacts handed to the records on the way. Nothing in a
     // walk with contacts on the copy adds or removes a particle, so the slots are those the copy
     // was laid out from.

@@ -43,6 +43,7 @@ void layCopy(GridCopy& copy, ScratchBlock& scratch, std::size_t slots, std::size
 // What one chunk of the registry found while placing.
 struct ChunkPlaced {
     int placed = 0;
+    int fluid = 0;
     bool contactsOnCopy = true;
 };
 
@@ -86,6 +87,7 @@ ChunkPlaced placeChunk(World& w, GridCopy& copy, int begin, int end, int* counts
         v.done = 1;  // its turn will come
         ++counts[cell];
         ++out.placed;
+        out.fluid += v.fluid != 0 ? 1 : 0;
     }
     return out;
 }
@@ -203,8 +205,10 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     };
     options.workers->run(chunks, chunks, place);
     int placed = 0;
+    copy.fluidPlaced = 0;
     for (int k = 0; k < chunks; ++k) {
         placed += found[static_cast<std::size_t>(k)].placed;
+        copy.fluidPlaced += found[static_cast<std::size_t>(k)].fluid;
         copy.onCopy = copy.onCopy && found[static_cast<std::size_t>(k)].contactsOnCopy;
         if (options.integrate != nullptr) {
             options.integrate->merge(*integrators[static_cast<std::size_t>(k)]);

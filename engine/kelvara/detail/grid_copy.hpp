@@ -22,8 +22,10 @@
 // of two records from far apart in memory.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -100,7 +102,9 @@ struct GridCopy {
     std::vector<int> start;          ///< per cell: first index in cell order; start[cells] = total
     std::vector<int> chunkCounts;    ///< per chunk of the registry, per cell: its particles, then its write position
     std::vector<CellBits> occupied;  ///< bit c % 64 of word c / 64: cell c holds particles
-    std::vector<WalkHit> hits;       ///< the walk's list of a turn's pairs
+    std::vector<std::vector<WalkHit>> walkHits;  ///< per walk at once: its list of a turn's pairs
+    std::unique_ptr<std::atomic<int>[]> rowProgress;  ///< rows walked at once: per row, its columns below this are done
+    int rowProgressLength = 0;
     std::span<Verlet*> order;
     std::span<float> x;
     std::span<float> y;
@@ -110,6 +114,7 @@ struct GridCopy {
     std::span<int> cellOf;          ///< per registry slot: its cell, or -1
     std::span<CopyEntry> staged;    ///< per registry slot, read while the cells are counted
     bool allSized = true;           ///< with edges: no placed particle has a NaN radius (none is fluid)
+    int fluidPlaced = 0;            ///< fluid particles among the placed
     // Each cell's edges, for the solid lane test's skipping of neighbours out of reach (taken in
     // a crowded scene: see the grid's per-step pass).
     bool edges = false;
@@ -130,6 +135,18 @@ struct GridCopy {
         siz[at] = e.siz;
         id[at] = e.id;
         state[at] = e.state;
+    }
+
+    /// Every row's progress at 0, for `rows` rows.
+    void layRowProgress(int rows)
+    {
+        if (rowProgressLength < rows) {
+            rowProgress = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(rows));
+            rowProgressLength = rows;
+        }
+        for (int row = 0; row < rows; ++row) {
+            rowProgress[row].store(0, std::memory_order_relaxed);
+        }
     }
 
     /// Whether the last walk passed pairs on to the records for more than one particle in

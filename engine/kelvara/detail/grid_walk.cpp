@@ -14,10 +14,15 @@
 // are refreshed after every pair that reaches the records.
 #include <kelvara/detail/grid_walk.hpp>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
+#include <kelvara/detail/engine_state.hpp>
 #include <kelvara/detail/grid_pairs.hpp>
 #include <kelvara/detail/grid_scan.hpp>
 #include <kelvara/detail/id_rules.hpp>
@@ -47,18 +52,20 @@ bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std:
 
 class FlatWalk {
 public:
-    FlatWalk(World& w, GridCopy& copy, lanes::LaneSet scanLanes)
+    /// A walk over some of the copy's cells, listing its turns' pairs in `hits`.
+    FlatWalk(World& w, GridCopy& copy, lanes::LaneSet scanLanes, std::vector<WalkHit>& hits)
         : w_(w), copy_(copy), start_(copy.start.data()), state_(copy.state.data()), columns_(w.gridcolumns),
-          onCopy_(copy.onCopy), stiffness_(w.collisionstiffness),
+          onCopy_(copy.onCopy), stiffness_(w.collisionstiffness), hits_(hits),
           in_{copy.x.data(), copy.y.data(), copy.siz.data(), copy.id.data(), copy.state.data(),
               static_cast<float>(w.maxsize), w.idalls.empty(), w.flreactions.empty(), copy.left.data(),
               copy.top.data(), copy.widest, true},
-          sink_{&copy.hits, copy.order.data(), copy.slotOf.data(), copy.body.data(), copy.onCopy},
+          sink_{&hits, copy.order.data(), copy.slotOf.data(), copy.body.data(), copy.onCopy},
           kernel_(scanKernel(scanLanes, in_.distanceRejects && copy.allSized && copy.edges))
     {
-        copy.hits.clear();
-        copy.pairsTaken = 0;
     }
+
+    /// Pairs this walk passed on from the copy's tests (the crowded scene's measure).
+    int pairsTaken() const { return pairsTaken_; }
 
     /// The turn of cell g, which holds particles.
     void turn(int g, bool hasRight, bool hasDown);
@@ -93,6 +100,8 @@ private:
     int columns_;
     bool onCopy_;  // contacts on the copy (copy.onCopy)
     double stiffness_;
+    std::vector<WalkHit>& hits_;
+    int pairsTaken_ = 0;
     ScanInputs in_;
     HitSink sink_;
     ScanKernel kernel_;  // chosen once per walk
@@ -107,12 +116,12 @@ void FlatWalk::turn(int g, bool hasRight, bool hasDown)
     const int beginDown = hasDown ? start_[d] : 0;
     const int splitDown = hasDown ? start_[d + 1] : 0;
     const int endDown = hasDown ? (hasRight ? start_[d + 2] : splitDown) : 0;
-    copy_.hits.clear();
+    hits_.clear();
     kernel_.turn(in_, TurnRanges{start_[g], endG, endRight, beginDown, splitDown, endDown, r, d}, sink_);
     // take the hits in the plain order; g's particles are marked one by one in (g, g)
     int marked = start_[g];
     for (int k = 0; k < CellTurn::kPairs; ++k) {
-        for (const WalkHit& h : copy_.hits) {  // in scan order, which within one cell pair is the plain order
+        for (const WalkHit& h : hits_) {  // in scan order, which within one cell pair is the plain order
             if (h.pair != k) {
                 continue;
             }
@@ -159,7 +168,7 @@ bool FlatWalk::take(int i, int j, bool pActive)
     if (&p == &q || qDone || !(pActive || (qState & kActive) != 0) || (qState & kDeleted) != 0) {
         return true;
     }
-    ++copy_.pairsTaken;
+    ++pairsTaken_;
     if (onCopy_) {
         if (answerOnCopy(i, j)) {
             return true;
@@ -245,11 +254,66 @@ bool FlatWalk::refresh(int k, const Verlet& v)
     return same;
 }
 
+// Rows at once: each walk takes the next row not yet taken and walks it as the plain pass
+// does. A cell's turn shares particles only with the turns of the eight cells around it, so a
+// turn waits only until the row above has finished the turns up to one column right of it (the
+// turns before it in its own row are its walk's own). Every particle therefore meets its pairs
+// in the plain pass's order, and every contact has the plain pass's bits. A walk waits only for
+// a row taken before its own, by a walk that is running, so the walks never wait in a circle.
+template <class Occupied>
+void walkRowsAtOnce(World& w, GridCopy& copy, lanes::LaneSet scanLanes, Workers& workers, int walks,
+                    const Occupied& occupied)
+{
+    const int rows = w.gridrows;
+    const int columns = w.gridcolumns;
+    copy.layRowProgress(rows);
+    std::atomic<int>* const progress = copy.rowProgress.get();  // per row: its columns below this are done
+    std::atomic<int> nextRow{0};
+    std::array<int, kMaxThreads> taken{};
+    auto walkRows = [&](int k) {
+        FlatWalk walk(w, copy, scanLanes, copy.walkHits[static_cast<std::size_t>(k)]);
+        for (int y = nextRow.fetch_add(1); y < rows; y = nextRow.fetch_add(1)) {
+            std::atomic<int>& done = progress[y];
+            const std::atomic<int>* above = y > 0 ? &progress[y - 1] : nullptr;
+            const int rowStart = y * columns;
+            // before the turn of column x: the columns left of it are done; the row above must
+            // have done those up to x + 1
+            auto ready = [&](int x) {
+                done.store(x, std::memory_order_release);
+                const int needed = std::min(x + 2, columns);
+                for (int spins = 0; above != nullptr && above->load(std::memory_order_acquire) < needed; ++spins) {
+                    if (spins > 64) {
+                        std::this_thread::yield();
+                    }
+                }
+            };
+            forEachCellTurnInRow(
+                y, columns, rows, occupied,
+                [&](int g, bool hasRight, bool hasDown) {
+                    ready(g - rowStart);
+                    walk.turn(g, hasRight, hasDown);
+                },
+                [&](int d, int r) {
+                    ready(r - 1 - rowStart);  // in place of the empty cell's turn, left of R
+                    walk.cellPair(d, r);
+                });
+            done.store(columns, std::memory_order_release);
+        }
+        taken[static_cast<std::size_t>(k)] = walk.pairsTaken();
+    };
+    workers.run(walks, walks, walkRows);
+    copy.pairsTaken = 0;
+    for (int k = 0; k < walks; ++k) {
+        copy.pairsTaken += taken[static_cast<std::size_t>(k)];
+    }
+}
+
 }  // namespace
 
-void walkPairs(World& w, GridCopy& copy, lanes::LaneSet scanLanes)
+void walkPairs(World& w, GridCopy& copy, lanes::LaneSet scanLanes, Workers& workers, int threads)
 {
-    FlatWalk walk(w, copy, scanLanes);
+    const int rows = w.gridrows;
+    const int columns = w.gridcolumns;
     const CellBits* const occupied = copy.occupied.data();
     // bits c .. c + n - 1 of the bitmap, from the word holding c and the next
     const auto cellsOccupied = [occupied](int c, int n) {
@@ -261,10 +325,20 @@ void walkPairs(World& w, GridCopy& copy, lanes::LaneSet scanLanes)
         }
         return n == 64 ? bits : bits & ((CellBits{1} << n) - 1);
     };
-    forEachCellTurn(
-        w.gridcolumns, w.gridrows, cellsOccupied,
-        [&walk](int g, bool hasRight, bool hasDown) { walk.turn(g, hasRight, hasDown); },
-        [&walk](int a, int b) { walk.cellPair(a, b); });
+    // Rows at once only where a pair touches nothing but its two particles: no reaction (which
+    // removes particles or changes them), no fluid particle (whose links join the registry in
+    // the walk's order).
+    const int walks = w.flreactions.empty() && copy.fluidPlaced == 0 && columns > 0 ? std::clamp(threads, 1, rows) : 1;
+    copy.walkHits.resize(static_cast<std::size_t>(walks));
+    if (walks == 1) {
+        FlatWalk walk(w, copy, scanLanes, copy.walkHits[0]);
+        forEachCellTurn(
+            columns, rows, cellsOccupied, [&walk](int g, bool hasRight, bool hasDown) { walk.turn(g, hasRight, hasDown); },
+            [&walk](int a, int b) { walk.cellPair(a, b); });
+        copy.pairsTaken = walk.pairsTaken();
+        return;
+    }
+    walkRowsAtOnce(w, copy, scanLanes, workers, walks, cellsOccupied);
 }
 
 }  // namespace kelvara::detail
