@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include <kelvara/detail/engine_state.hpp>
 #include <kelvara/detail/integrate.hpp>
@@ -97,6 +98,14 @@ ChunkPlaced placeChunk(World& w, GridCopy& copy, int begin, int end, int* counts
 void startsByCell(GridCopy& copy, int chunks, std::size_t cells)
 {
     int running = 0;
+    if (chunks == 1) {  // the same, without the loop over chunks
+        for (std::size_t c = 0; c < cells; ++c) {
+            copy.start[c] = running;
+            running += std::exchange(copy.chunkCounts[c], running);
+        }
+        copy.start[cells] = running;
+        return;
+    }
     for (std::size_t c = 0; c < cells; ++c) {
         copy.start[c] = running;
         for (int k = 0; k < chunks; ++k) {
@@ -185,7 +194,7 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     const std::size_t cells = cellCount(w);
     const int count = w.verletcount;
     const int chunks = std::clamp(options.chunks, 1, kMaxThreads);
-    copy.start.assign(cells + 1, 0);
+    copy.start.resize(cells + 1);  // every entry is written below
     copy.chunkCounts.assign(static_cast<std::size_t>(chunks) * cells, 0);
     copy.onCopy = options.onCopy && cells != 0;
     copy.edges = options.edges;

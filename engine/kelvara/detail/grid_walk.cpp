@@ -107,7 +107,7 @@ private:
     ScanKernel kernel_;  // chosen once per walk
 };
 
-void FlatWalk::turn(int g, bool hasRight, bool hasDown)
+KV_ALWAYS_INLINE void FlatWalk::turn(int g, bool hasRight, bool hasDown)
 {
     const int r = g + 1;
     const int d = g + columns_;
