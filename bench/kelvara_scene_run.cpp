@@ -5,7 +5,7 @@
 // window instead and presents the frame without waiting for the vertical blank (run it under
 // Xvfb: tests/e2e/with_xvfb.sh).
 //
-//   kelvara-scene-run --boxes 20000 --steps 300 [--draw]
+//   kelvara-scene-run --boxes 20000 --steps 300 [--threads 2] [--draw]
 //   kelvara-scene-window --boxes 5000 --window
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +30,7 @@ public:
         : layer_(layer), settings_(std::move(settings)), scene_(bench::loadBlockImage(), options.seed),
           scope_(scene_.world)
     {
+        SetThreads(options.threads);
     }
 
     void spawn() { scene_.spawn(); }
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
         return 2;
     }
     // The layer comes first: pictures are loaded for the layer that draws them.
-    std::string settings = "grid8_iterations5";
+    std::string settings = "grid8_iterations5_threads" + std::to_string(options.threads);
     std::string error;
     std::unique_ptr<DrawLayer> layer = bench::openSceneLayer(options, settings, error);
     if (!layer) {

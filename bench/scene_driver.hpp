@@ -53,6 +53,7 @@ struct RunOptions {
     bool draw = false;          ///< also draw every frame (where the program can)
     bool window = false;        ///< draw into a real window rather than into memory (needs a display)
     std::string variant;        ///< a library's own setting (spatial index, iterations)
+    int threads = 1;            ///< threads that step the world, where the library can take more than one
     /// With --lockstep IN OUT: two programs on the same scene take the timed steps in turn on
     /// one core, each waiting for a byte on the FIFO IN before a step and writing one to OUT
     /// after it (bench/lockstep.sh), so that both see the same spells of a shared machine.
@@ -130,6 +131,8 @@ inline bool parseRunOptions(int argc, char** argv, RunOptions& options)
             options.budgetSeconds = seconds;
         } else if (arg == "--seed" && hasValue) {
             ok = number(argv[++i], options.seed);
+        } else if (arg == "--threads" && hasValue) {
+            ok = number(argv[++i], options.threads);
         } else if (arg == "--variant" && hasValue) {
             options.variant = argv[++i];
         } else if (arg == "--lockstep" && i + 2 < argc) {
@@ -145,8 +148,8 @@ inline bool parseRunOptions(int argc, char** argv, RunOptions& options)
         }
         if (!ok) {
             std::fprintf(stderr,
-                         "usage: %s [--boxes N] [--steps S] [--budget SECONDS] [--seed S] [--variant V] [--draw] [--window] "
-                         "[--lockstep IN OUT]\n",
+                         "usage: %s [--boxes N] [--steps S] [--budget SECONDS] [--seed S] [--threads T] [--variant V] [--draw] "
+                         "[--window] [--lockstep IN OUT]\n",
                          argv[0]);
             return false;
         }

@@ -191,17 +191,27 @@ void particlePassWithGrid(World& w)
     // The displacements, with the copy's contacts handed to the records on the way. Nothing in a
     // walk with contacts on the copy adds or removes a particle, so the slots are those the copy
     // was laid out from.
-    if (!copy.onCopy) {
-        applyDisplacements(w, [](int, Verlet&) {});
-        return;
-    }
-    KV_ASSERT(static_cast<std::size_t>(w.verletcount) == copy.body.size(), "the registry kept its particles");
-    applyDisplacements(w, [&copy](int slot, Verlet& p) {
-        const auto at = static_cast<std::size_t>(slot);
-        if (copy.touched[at] != 0) {
-            storeContactBody(copy.body[at], p);
+    KV_ASSERT(!copy.onCopy || static_cast<std::size_t>(w.verletcount) == copy.body.size(),
+              "the registry kept its particles");
+    const int chunks = threadsFor(w, w.verletcount, kParallelParticles);
+    auto apply = [&](int k) {
+        const int begin = partOf(k, chunks, w.verletcount);
+        const int end = partOf(k + 1, chunks, w.verletcount);
+        if (!copy.onCopy) {
+            applyDisplacements(w, [](int, Verlet&) {}, begin, end);
+            return;
         }
-    });
+        applyDisplacements(
+            w,
+            [&copy](int slot, Verlet& p) {
+                const auto at = static_cast<std::size_t>(slot);
+                if (copy.touched[at] != 0) {
+                    storeContactBody(copy.body[at], p);
+                }
+            },
+            begin, end);
+    };
+    engine.workers.run(chunks, chunks, apply);
 }
 
 void releaseRemoved(World& w)

@@ -13,6 +13,7 @@
 #include <kelvara/detail/portable.hpp>
 #include <kelvara/detail/registry.hpp>
 #include <kelvara/detail/scratch.hpp>
+#include <kelvara/detail/workers.hpp>
 
 namespace kelvara::detail {
 
@@ -181,12 +182,6 @@ RangeRefilled refillCells(World& w, GridCopy& copy, std::size_t begin, std::size
     return out;
 }
 
-// Part k of n of [0, count), the parts' bounds rounded down to multiples of `grain`.
-int partBound(int k, int n, int count, int grain)
-{
-    return k == n ? count : static_cast<int>(static_cast<long long>(count) * k / n / grain * grain);
-}
-
 }  // namespace
 
 void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const PlaceOptions& options)
@@ -205,8 +200,8 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     std::array<ChunkPlaced, kMaxThreads> found;
     auto place = [&](int k) {
         int* counts = cells != 0 ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells : nullptr;
-        const int begin = partBound(k, chunks, count, 1);
-        const int end = partBound(k + 1, chunks, count, 1);
+        const int begin = partOf(k, chunks, count, 1);
+        const int end = partOf(k + 1, chunks, count, 1);
         found[static_cast<std::size_t>(k)] =
             options.integrate != nullptr
                 ? placeChunk(w, copy, begin, end, counts, integrators[static_cast<std::size_t>(k)].emplace(*options.integrate))
@@ -232,7 +227,7 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
         copy.store(at, CopyEntry{});
     }
     auto order = [&](int k) {
-        orderChunk(w, copy, partBound(k, chunks, count, 1), partBound(k + 1, chunks, count, 1),
+        orderChunk(w, copy, partOf(k, chunks, count, 1), partOf(k + 1, chunks, count, 1),
                    copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells);
     };
     if (placed != 0) {
@@ -245,8 +240,8 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     auto refill = [&](int k) {
         const auto cellCount = static_cast<int>(cells);
         refilled[static_cast<std::size_t>(k)] =
-            refillCells(w, copy, static_cast<std::size_t>(partBound(k, chunks, cellCount, 64)),
-                        static_cast<std::size_t>(partBound(k + 1, chunks, cellCount, 64)));
+            refillCells(w, copy, static_cast<std::size_t>(partOf(k, chunks, cellCount, 64)),
+                        static_cast<std::size_t>(partOf(k + 1, chunks, cellCount, 64)));
     };
     options.workers->run(chunks, chunks, refill);
     copy.widest = 0.0f;

@@ -81,12 +81,13 @@ private:
 /// The end of the particle pass: the displacements collected in NX, NY by all contacts move
 /// the particles together, so every contact saw the same positions, and the turn marks are
 /// cleared. `beforeEach(slot, p)` sees each particle just before its displacement applies.
+/// Slots [begin, end) only (every particle's own: parts of the registry may run at once).
 template <class BeforeEach>
-void applyDisplacements(World& w, BeforeEach&& beforeEach)
+void applyDisplacements(World& w, BeforeEach&& beforeEach, int begin = 0, int end = -1)
 {
-    const int count = w.verletcount;
+    const int count = end < 0 ? w.verletcount : end;
     const Ref<Verlet>* slots = w.verlets.data();
-    for (int i = 0; i < count; ++i) {
+    for (int i = begin; i < count; ++i) {
         prefetchAhead(slots, i, count);
         Verlet& p = *slots[i];
         beforeEach(i, p);

@@ -11,6 +11,13 @@
 
 namespace kelvara::detail {
 
+/// The first item of part k of n of [0, count) (part n starts at count): near equal parts in
+/// order, whose bounds are multiples of `grain`.
+inline int partOf(int k, int n, int count, int grain = 1)
+{
+    return k >= n ? count : static_cast<int>(static_cast<long long>(count) * k / n / grain * grain);
+}
+
 /// A task function as a plain pointer and a context, so that running one allocates nothing.
 class TaskRef {
 public:
