@@ -6,12 +6,19 @@
 namespace kelvara {
 
 /// Bounds to the drawing layer's window, camera (0, 0), zoom (1, 1), zoom centre at the window centre.
+/// Gravity, damping, `iterations`, `maxsize` and every registry keep their values.
 int InitWorld();
+/// The world rectangle: from (x, y) to (x + w, y + h) in pixels, y growing downward. Stored as
+/// given, also reversed; an active grid keeps the layout it was laid with.
 int SetBounds(int x, int y, int w, int h);
+/// Scale of the view along x and y about the zoom centre (1: one pixel per world unit).
 int SetZoom(float zx, float zy);
+/// Shifts the camera by (dx, dy): a positive dx moves everything to the right on the screen.
 int MoveCamera(float dx, float dy);
+/// Sets the camera offset, added to world coordinates before the zoom.
 int SetCamera(float x, float y);
-/// Runs `steps` world steps; 0 or fewer do nothing.
+/// Runs `steps` world steps; 0 or fewer do nothing. Each step runs the particle pass, the
+/// constraint solver, bounds and segments, solid constraints and the fluid links, in this order.
 int UpdateWorld(int steps);
 
 }  // namespace kelvara
