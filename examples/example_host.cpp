@@ -1,18 +1,25 @@
-// example_host.cpp: the examples' command line and frame loop around the demonstration's
-// screen: an SDL2 window, or the headless layer that draws into memory.
+// example_host.cpp: the examples' command line and frame loop around the platform's screen:
+// an SDL2 window, or the headless layer that draws into memory.
 #include "example_host.hpp"
 
 #include <charconv>
 #include <iostream>
 #include <string_view>
 
-#include "screen.hpp"
+#include <kelvara/platform/screen.hpp>
 
 namespace kelvara::examples {
 
 namespace pf = kelvara::platform;
 
 namespace {
+
+// The screen: the size of the demonstration's, the same for every example.
+constexpr int kWidth = 800;
+constexpr int kHeight = 800;
+
+// Frames a run in memory lasts unless told otherwise: about five seconds at 60 a second.
+constexpr long long kHeadlessFrames = 300;
 
 constexpr std::string_view kOptions =
     "Options:\n"
@@ -62,11 +69,15 @@ ExampleHost::ExampleHost(std::string name, const std::string& about, int argc, c
     }
 
     if (headless && !maxFrames_) {
-        maxFrames_ = demo::kHeadlessFrames;
+        maxFrames_ = kHeadlessFrames;
     }
     // frames are kept in a window so that the screenshot shows the last one
-    screen_ = demo::Screen::open(headless, "Kelvara: " + name_, /*keepFrames=*/!screenshot_.empty(), name_);
+    std::string error;
+    screen_ = pf::Screen::open(headless, kWidth, kHeight, "Kelvara: " + name_, /*keepFrames=*/!screenshot_.empty(),
+                               error);
     if (!screen_) {
+        std::cerr << name_ << ": no window could be opened: " << error << "\n"
+                  << "Without a display, run it with --headless (see --help).\n";
         exitCode_ = 1;
         return;
     }

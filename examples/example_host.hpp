@@ -16,7 +16,7 @@
 
 #include "make_verlet.hpp"
 
-namespace kelvara::demo {
+namespace kelvara::platform {
 class Screen;
 }
 
@@ -67,7 +67,7 @@ private:
     std::optional<long long> maxFrames_;
     std::string screenshot_;
     long long frame_ = 0;
-    std::unique_ptr<demo::Screen> screen_;
+    std::unique_ptr<platform::Screen> screen_;
 };
 
 }  // namespace kelvara::examples

@@ -5,8 +5,6 @@
 #include <iostream>
 #include <string_view>
 
-#include "screen.hpp"
-
 namespace kelvara::demo {
 
 namespace {

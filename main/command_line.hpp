@@ -7,6 +7,9 @@
 
 namespace kelvara::demo {
 
+/// Frames a run in memory lasts unless told otherwise: about five seconds at 60 a second.
+constexpr long long kHeadlessFrames = 300;
+
 struct Options {
     bool headless = false;
     std::optional<long long> frames;  ///< stop after this many frames

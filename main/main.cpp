@@ -21,10 +21,10 @@
 #include <kelvara/platform/host.hpp>
 #include <kelvara/platform/image.hpp>
 #include <kelvara/platform/random.hpp>
+#include <kelvara/platform/screen.hpp>
 
 #include "command_line.hpp"
 #include "demo_world.hpp"
-#include "screen.hpp"
 #include "spawner.hpp"
 
 namespace {
@@ -36,7 +36,7 @@ namespace pf = kelvara::platform;
 // Members are destroyed in reverse order: the picture before the screen it was loaded for.
 struct Program {
     demo::Options options;
-    std::unique_ptr<demo::Screen> screen;
+    std::unique_ptr<pf::Screen> screen;
     ImageRef blockimage;
     int boxcount = 0;
     long long frame = 0;
@@ -79,9 +79,12 @@ int startUp(Program& program)
     pf::SeedRnd(options.seed ? *options.seed : static_cast<std::uint64_t>(pf::MilliSecs()));
 
     // The window, 800 x 800, not full screen; the present waits for the display's refresh
-    program.screen = demo::Screen::open(options.headless, "Kelvara", /*keepFrames=*/!options.screenshot.empty(),
-                                        "kelvara-demo");
+    std::string error;
+    program.screen = pf::Screen::open(options.headless, demo::kWindowWidth, demo::kWindowHeight, "Kelvara",
+                                      /*keepFrames=*/!options.screenshot.empty(), error);
     if (!program.screen) {
+        std::cerr << "kelvara-demo: no window could be opened: " << error << "\n"
+                  << "Without a display, run it with --headless (see --help).\n";
         return 1;
     }
     pf::setAutoMidHandle(true);  // every image loaded from now on is handled at its centre

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config python3 libsdl2-dev libsdl2-ttf-dev libpng-dev zlib1g-dev fonts-dejavu-core libimgui-dev)
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool)
+    packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool doxygen)
 fi
 
 missing=()

@@ -13,15 +13,21 @@ struct Image {
     virtual ~Image() = default;
     int width = 0;         ///< unscaled width in pixels
     int height = 0;        ///< unscaled height in pixels
-    float handlex = 0.0f;  ///< drawing position, rotation and scaling centre, from the top left
-    float handley = 0.0f;
+    float handlex = 0.0f;  ///< drawing position, rotation and scaling centre, pixels from the left edge
+    float handley = 0.0f;  ///< the same, pixels from the top edge
 };
 
 /// Image handle of the drawing layer; nullptr for none.
 using ImageRef = std::shared_ptr<Image>;
 
 /// Blend modes in the drawing layer's numbering; any other value draws as solid.
-enum BlendMode : int { kBlendMask = 1, kBlendSolid = 2, kBlendAlpha = 3, kBlendLight = 4, kBlendShade = 5 };
+enum BlendMode : int {
+    kBlendMask = 1,   ///< no blending; pixels with less than half alpha are not drawn
+    kBlendSolid = 2,  ///< drawn as they are, alpha ignored
+    kBlendAlpha = 3,  ///< alpha blending
+    kBlendLight = 4,  ///< added to what is there
+    kBlendShade = 5   ///< multiplied with what is there
+};
 
 /// Immediate-mode 2D drawing with one window and a persistent drawing state.
 class DrawLayer {
@@ -29,7 +35,9 @@ public:
     virtual ~DrawLayer() = default;
 
     // ==== Window ====
+    /// Width of the window in pixels; InitWorld and the culling of images and ovals read it.
     virtual int windowWidth() const = 0;
+    /// Height of the window in pixels.
     virtual int windowHeight() const = 0;
     /// Clears the back buffer to the clear colour (black unless changed).
     virtual void clearScreen() = 0;
@@ -37,20 +45,28 @@ public:
     virtual void present(bool vsync) = 0;
 
     // ==== Drawing state: colour tints images and colours shapes and text ====
+    /// Colour, each channel 0 to 255: tints pictures, colours shapes and text.
     virtual void setColor(int r, int g, int b) = 0;
+    /// Opacity from 0 (transparent) to 1 (opaque); values outside are clamped.
     virtual void setAlpha(float alpha) = 0;
+    /// A BlendMode; any other value draws as solid.
     virtual void setBlend(int mode) = 0;
     /// Degrees; positive turns clockwise on the screen.
     virtual void setRotation(float degrees) = 0;
+    /// Scale of pictures along x and y (1: their own size); shapes and text ignore it.
     virtual void setScale(float sx, float sy) = 0;
 
     /// What the five setters above set for drawing a picture, in one.
     struct ImageStyle {
+        /// @{ Colour, each channel 0 to 255 (setColor).
         int r = 255, g = 255, b = 255;
-        float alpha = 1.0f;
-        int blend = kBlendAlpha;
+        /// @}
+        float alpha = 1.0f;       ///< 0 transparent to 1 opaque (setAlpha)
+        int blend = kBlendAlpha;  ///< a BlendMode (setBlend)
+        /// @{ Scale along x and y (setScale).
         float sx = 1.0f, sy = 1.0f;
-        float degrees = 0.0f;
+        /// @}
+        float degrees = 0.0f;     ///< rotation in degrees, positive clockwise (setRotation)
     };
     /// setColor, setAlpha, setBlend, setScale and setRotation, in this order. A layer may do
     /// it in one go, with the same result; the engine does it once per physics image.
@@ -70,7 +86,7 @@ public:
     virtual void drawOval(float x, float y, float w, float h) = 0;
     /// A filled polygon from a flat array x0, y0, x1, y1, ...
     virtual void drawPolygon(const std::vector<float>& xy) = 0;
-    /// The picture with its handle at (x, y).
+    /// The picture with its handle at (x, y), turned and scaled about it; `frame` 0 for a single picture.
     virtual void drawImage(const Image& image, float x, float y, int frame) = 0;
     /// Text in the default font with its top-left corner at (x, y).
     virtual void drawText(const std::string& text, float x, float y) = 0;
@@ -80,9 +96,10 @@ public:
 /// uses it until a host installs another, so every engine function works without a window.
 class NullDrawLayer final : public DrawLayer {
 public:
+    /// A window of `width` x `height` pixels that is never shown.
     NullDrawLayer(int width = 800, int height = 800) : width_(width), height_(height) {}
-    int windowWidth() const override { return width_; }
-    int windowHeight() const override { return height_; }
+    int windowWidth() const override { return width_; }    ///< the width given
+    int windowHeight() const override { return height_; }  ///< the height given
     void clearScreen() override {}
     void present(bool) override {}
     void setColor(int, int, int) override {}
@@ -110,7 +127,9 @@ void setDrawLayer(DrawLayer* layer);
 /// Installs a drawing layer until the scope ends, then restores the previous one.
 class DrawLayerScope {
 public:
+    /// Installs `layer` for the calling thread; the caller keeps it alive while the scope lasts.
     explicit DrawLayerScope(DrawLayer& layer);
+    /// Restores the layer that was current before; ends on the thread that made the scope.
     ~DrawLayerScope();
     DrawLayerScope(const DrawLayerScope&) = delete;
     DrawLayerScope& operator=(const DrawLayerScope&) = delete;

@@ -15,4 +15,5 @@
 #include <kelvara/polysegs.hpp>
 #include <kelvara/vcollisions.hpp>
 #include <kelvara/verlets.hpp>
+#include <kelvara/version.hpp>
 #include <kelvara/world.hpp>

@@ -12,14 +12,14 @@ namespace kelvara {
 /// The fields the world step touches come first, so one particle's hot data shares a cache line.
 struct Verlet {
     // ==== Hot: integration, pair tests, contacts ====
-    float X = 0.0f;        ///< current position
-    float Y = 0.0f;
+    float X = 0.0f;        ///< current position, in pixels
+    float Y = 0.0f;        ///< current position, y (grows downward)
     float OX = 0.0f;       ///< old position, one step earlier
-    float OY = 0.0f;
+    float OY = 0.0f;       ///< old position, y
     float NX = 0.0f;       ///< displacement collected from pair contacts, applied at the end of the particle pass
-    float NY = 0.0f;
-    float Siz = 0.0f;      ///< radius
-    float mass = 0.0f;
+    float NY = 0.0f;       ///< the same in y
+    float Siz = 0.0f;      ///< radius, in pixels
+    float mass = 0.0f;     ///< weighs contact, constraint and link corrections; plays no part in integration
     float fricap = 0.0f;   ///< friction factor for the next integration step, which resets it to 1.0
     int index = 0;         ///< slot in `verlets`; kept current when removal moves the particle
     int active = 1;        ///< 1 simulated, 0 fixed in place
@@ -41,17 +41,17 @@ struct Verlet {
     float flflexi = 0.0f;  ///< link stiffness while compressed
     int ncnt = 0;          ///< zeroed by every integration step; otherwise unused
     float VX = 0.0f;       ///< displacement of the last integration step (informative)
-    float VY = 0.0f;
+    float VY = 0.0f;       ///< the same in y
 
     // ==== Drawing ====
     ImageRef image;        ///< drawn instead of the circle when set
     float angle = 0.0f;    ///< degrees
-    float alph = 1.0f;
-    float sclx = 1.0f;
-    float scly = 1.0f;
-    int r = 255;
-    int g = 255;
-    int b = 255;
+    float alph = 1.0f;     ///< alpha, 0 transparent to 1 opaque
+    float sclx = 1.0f;     ///< horizontal scale of the image, times the zoom when drawn
+    float scly = 1.0f;     ///< vertical scale of the image
+    int r = 255;           ///< red, 0 to 255
+    int g = 255;           ///< green, 0 to 255
+    int b = 255;           ///< blue, 0 to 255
     int blendmode = 3;     ///< 1 mask, 2 solid, 3 alpha, 4 light, 5 shade
     int hidden = 0;        ///< 1 = drawn (the opposite sense of Constraint::hidden)
 
@@ -60,33 +60,56 @@ struct Verlet {
     float fricacy = 0.0f;  ///< not used by the engine
     std::string name;      ///< for the host; only FindVerlet reads it
 
-    /// Creates and registers a particle. The old position is the start plus the offset, so
-    /// offsets (a, b) give a starting velocity of (-a, -b).
+    /// Creates a particle and joins `verlets` (grows by 300 slots when two or fewer are left). The
+    /// old position is the start plus the offset, so offsets (a, b) give a starting velocity of (-a, -b).
     static Ref<Verlet> Create(float x, float y, float radius, float mass, int id, int active, float oldOffsetX,
                               float oldOffsetY, float friction, int fluid, float flrad, float fllen, float flflex,
                               float flflexi, int flid);
 
+    /// Copies `other`'s size, IDs, mass, flags, friction, look and fluid settings into this particle,
+    /// which keeps its position, velocity and slot; `maxsize` is not raised. nullptr does nothing.
     int replaceproperties(const Ref<Verlet>& other);
+    /// Sets the six fluid fields, and raises `maxsize` to cover the new fluid radius.
     int setfluidproperties(int fluid, float flrad, float fllen, float flflex, float flflexi, int flid);
+    /// Moves the particle to (x, y) and its old position with it, so its velocity stays.
     int setposition(int x, int y);
+    /// Moves the particle by (dx, dy) but not its old position: the move becomes velocity.
     int move(int dx, int dy);
+    /// `hidden` = 0: not drawn.
     int hide();
+    /// `hidden` = 1: drawn.
     int show();
+    /// Sets `friccr`.
     int setfriction(float f);
+    /// Sets `mass`.
     int setmass(float m);
+    /// `active` = 1: simulated.
     int activate();
+    /// `active` = 0: fixed in place.
     int deactivate();
+    /// `ghost` = 1: left out of collisions.
     int setghost();
+    /// `ghost` = 0.
     int unghost();
+    /// Sets the radius; `maxsize` follows at the next particle pass.
     int setradius(float r);
+    /// Sets the velocity to (vx, vy) pixels per step, through the old position.
     int setvelocity(float vx, float vy);
+    /// Adds (vx, vy) pixels per step to the velocity, through the old position.
     int addvelocity(float vx, float vy);
+    /// Draws `img` instead of the circle; nullptr goes back to the circle.
     int attachimage(const ImageRef& img);
+    /// Adds `a` degrees to `angle`.
     int rotate(float a);
+    /// Sets `angle`, in degrees.
     int setangle(float a);
+    /// Sets `blendmode`.
     int blend(int mode);
+    /// Sets `r`, `g` and `b`.
     int color(int r, int g, int b);
+    /// Sets `sclx` and `scly`.
     int scale(float sx, float sy);
+    /// Sets `alph`.
     int alpha(float a);
     /// Unregisters the particle. A second remove() is ignored, so a host cannot corrupt the
     /// registry by removing twice.

@@ -13,29 +13,39 @@ namespace kelvara::platform {
 
 /// One recorded call of the drawing layer.
 struct DrawCall {
+    /// Which call: clearScreen, present, the five setters, and the five drawing calls.
     enum class Kind { Clear, Present, Color, Alpha, Blend, Rotation, Scale, Line, Oval, Polygon, Image, Text };
-    Kind kind = Kind::Clear;
+    Kind kind = Kind::Clear;         ///< which call it was
     std::vector<float> args;         ///< the call's numeric arguments in order (frame included for Image)
     std::string text;                ///< Text only
     const kelvara::Image* image = nullptr;  ///< Image only
 
+    /// Equal when every field is: the same call with the same arguments (and the same picture).
     bool operator==(const DrawCall&) const = default;
 };
+/// Prints the call readably (GoogleTest uses it in failure messages).
 void PrintTo(const DrawCall& call, std::ostream* os);
 
 /// RGBA colour of one pixel of the memory image.
 struct Rgba {
+    /// @{ Red, green, blue and alpha, each 0 to 255 (alpha 255 is opaque).
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    /// @}
+    /// Equal when all four channels are.
     bool operator==(const Rgba&) const = default;
 };
+/// Prints the colour as (r, g, b, a) (GoogleTest uses it in failure messages).
 void PrintTo(const Rgba& colour, std::ostream* os);
 
 namespace detail {
 struct HeadlessTesting;
 }  // namespace detail
 
+/// The drawing layer of a run without a display: the same pixel rules as the window, drawn into
+/// a back buffer in memory, each call recorded (unless switched off) for tests to ask about.
 class HeadlessDrawLayer final : public kelvara::DrawLayer {
 public:
+    /// A `width` x `height` pixel screen in memory (at least 1 x 1) that records every call.
     explicit HeadlessDrawLayer(int width = 800, int height = 800);
     ~HeadlessDrawLayer() override;
 
@@ -56,7 +66,9 @@ public:
     void drawText(const std::string& text, float x, float y) override;
 
     // ==== What tests ask ====
+    /// Every call recorded since the layer was made or clearCalls().
     const std::vector<DrawCall>& calls() const;
+    /// Forgets the recorded calls.
     void clearCalls();
     /// Turns call recording off (for long headless runs) or on.
     void setRecording(bool on);

@@ -3,11 +3,13 @@
 
 #include <string>
 
+/// The drawing layers and what a program needs around them: a window, a screen in memory, PNG
+/// pictures, embedded files, the keyboard, a clock and random numbers.
 namespace kelvara::platform {
 
 /// Key codes of keyDown().
-constexpr int kKeyEscape = 27;
-constexpr int kKeySpace = 32;
+constexpr int kKeyEscape = 27;  ///< escape
+constexpr int kKeySpace = 32;   ///< the space bar
 
 /// Milliseconds of a monotonic clock that counts from an arbitrary point before the program
 /// started (on Linux, from boot), so it varies between runs and can seed the generator.
@@ -35,6 +37,7 @@ class HeadlessDrawLayer;
 /// The host of a run without a window: no key is ever down and nobody closes anything.
 class HeadlessHost final : public Host {
 public:
+    /// The host of `layer`, whose last presented frame its screenshots save; keep the layer alive.
     explicit HeadlessHost(const HeadlessDrawLayer& layer) : layer_(layer) {}
     bool keyDown(int) override { return false; }
     bool closeRequested() override { return false; }

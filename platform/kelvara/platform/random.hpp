@@ -9,6 +9,7 @@ namespace kelvara::platform {
 /// is a sequence of its own, so threads that each use their own draw independently.
 class Random {
 public:
+    /// A sequence that starts from `seed`.
     explicit Random(std::uint64_t seed = 0x9E3779B97F4A7C15ull) : state_(seed) {}
 
     /// Starts the sequence again from `seed`; the same seed gives the same sequence.

@@ -62,8 +62,9 @@ public:
     std::string rendererName() const;
 
     // ==== For hosts that draw with SDL themselves (a user interface beside the world) ====
-    /// The window and its renderer, owned by this object and valid while it lives.
+    /// The window, owned by this object and valid while it lives.
     SDL_Window* nativeWindow() const;
+    /// The window's renderer, owned by this object and valid while it lives.
     SDL_Renderer* nativeRenderer() const;
     /// Called with every event the window takes from SDL's queue (by pollEvents, keyDown and
     /// closeRequested), before the window looks at it itself. An empty function removes it.
