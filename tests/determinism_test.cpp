@@ -87,6 +87,74 @@ TEST_P(DeterminismAtThreads, AllPairsSceneMatchesRecordedHash)
 INSTANTIATE_TEST_SUITE_P(Threads, DeterminismAtThreads, ::testing::Values(1, 2, 4),
                          [](const auto& param) { return std::to_string(param.param) + "Threads"; });
 
+// A world with every kind of object: segments, a rope that tears, a solid wall, fluids that bond
+// and react, on the grid. Its bits, and what the host can read of the step (the intersect*
+// fields, the counts), are the same at every thread count.
+struct MixedResult {
+    std::uint64_t hash;
+    float intersect[4];
+    int particles;
+    int constraints;
+
+    bool operator==(const MixedResult&) const = default;
+};
+
+MixedResult runMixedWorld(int threads, bool fluids)
+{
+    World w;
+    WorldScope worldScope(w);
+    NullDrawLayer layer(800, 800);
+    DrawLayerScope layerScope(layer);
+    InitWorld();
+    Grid::Activate(8);
+    SetThreads(threads);
+    detail::testing::forceSharingSmallStages(w, threads != 1);
+    Polyseg::Create(100, 300, 380, 520, 0.02f, 1);  // a funnel over a floor
+    Polyseg::Create(700, 300, 420, 520, 0.02f, 1);
+    Polyseg::Create(0, 760, 800, 760, 0.05f, 1);
+    platform::Random random(99);
+    for (int i = 0; i < 700; ++i) {
+        const float x = static_cast<float>(random.uniform(120, 680));
+        const float y = static_cast<float>(random.uniform(20, 280));
+        const bool fluid = fluids && i % 5 == 0;
+        Verlet::Create(x, y, 3, 1, 10 + i, 1, static_cast<float>(random.uniform(-2, 2)), 0, 0.01f, fluid ? 1 : 0, 6, 4,
+                       0.3f, 0.3f, fluid ? 1 + i % 2 : 0);
+    }
+    for (int rope = 0; rope < 8; ++rope) {  // ropes from pins, the first of which tear
+        const float y = 40.0f + 12.0f * static_cast<float>(rope);
+        Ref<Verlet> previous = Verlet::Create(50, y, 2, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        for (int k = 1; k < 25; ++k) {
+            Ref<Verlet> next =
+                Verlet::Create(50.0f + 6.0f * static_cast<float>(k), y, 2, 1, 5, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            Constraint::Create(previous, next, 1.0f, /*breakpoint=*/rope < 3 ? 3 : 0, 0, -1.0f);
+            previous = next;
+        }
+    }
+    auto wallA = Verlet::Create(560, 600, 2, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    auto wallB = Verlet::Create(760, 640, 2, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    Constraint::Create(wallA, wallB, 1.0f, 0, /*solid=*/1, -1.0f);
+    if (fluids) {
+        FLProperty::Create(1, 1, 4.0f, 3.0f, 0.2f, 0.2f);
+        FLReaction::Create(1, 2, 0, 1, nullptr, nullptr);
+    }
+    w.gravityy = 0.1f;
+    UpdateWorld(300);
+    return MixedResult{demo::PositionsHash(w), {w.intersectx, w.intersecty, w.intersectua, w.intersectub},
+                       w.verletcount, w.constraintcount};
+}
+
+TEST(Determinism, MixedWorldAtEveryThreadCount)
+{
+    for (const bool fluids : {true, false}) {
+        const MixedResult one = runMixedWorld(1, fluids);
+        EXPECT_EQ(one.particles < 700 + 8 * 25 + 2, fluids) << "the reaction removes particles";
+        EXPECT_LT(one.constraints, 8 * 24 + 1) << "ropes should have torn";
+        for (const int threads : {2, 4}) {
+            EXPECT_TRUE(runMixedWorld(threads, fluids) == one) << threads << " threads" << (fluids ? ", fluids" : "");
+        }
+    }
+}
+
 // The hash must see the world: a run repeated in the same process gives the same value (no
 // state leaks from one world into the next), and another seed gives another value.
 TEST(Determinism, HashFollowsTheSeedOnly)

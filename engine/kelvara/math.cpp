@@ -19,7 +19,8 @@ namespace kelvara {
 //   ua = numa / den, ub = numb / den; meeting point = (x1, y1) + ua (x2 - x1, y2 - y1)
 // The results stay in the world even when the segments miss each other; parallel lines
 // (den = 0) leave the previous results alone.
-int SegmentsIntersect(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4)
+int detail::segmentsIntersect(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                              Intersection& last)
 {
     const double den = (double(x2) - x1) * (double(y4) - y3) - (double(y2) - y1) * (double(x4) - x3);
     if (den == 0.0) {
@@ -28,16 +29,33 @@ int SegmentsIntersect(float x1, float y1, float x2, float y2, float x3, float y3
     const float numa =
         static_cast<float>((double(y1) - y3) * (double(x4) - x3) - (double(x1) - x3) * (double(y4) - y3));
     const double numb = (double(y1) - y3) * (double(x2) - x1) - (double(x1) - x3) * (double(y2) - y1);
-
-    World& w = world();
     const float ua = static_cast<float>(numa / den);
     const float ub = static_cast<float>(numb / den);
-    w.intersectua = ua;
-    w.intersectub = ub;
-    w.intersectx = static_cast<float>(x1 + double(ua) * (double(x2) - x1));
-    w.intersecty = static_cast<float>(y1 + double(ua) * (double(y2) - y1));
+    last.ua = ua;
+    last.ub = ub;
+    last.x = static_cast<float>(x1 + double(ua) * (double(x2) - x1));
+    last.y = static_cast<float>(y1 + double(ua) * (double(y2) - y1));
+    last.found = true;
     // strict at all four ends: segments that only touch at an end do not cross
     return (ua > 0.0f && ua < 1.0f && ub > 0.0f && ub < 1.0f) ? 1 : 0;
+}
+
+void detail::keepIntersection(World& w, const Intersection& last)
+{
+    if (last.found) {
+        w.intersectx = last.x;
+        w.intersecty = last.y;
+        w.intersectua = last.ua;
+        w.intersectub = last.ub;
+    }
+}
+
+int SegmentsIntersect(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4)
+{
+    detail::Intersection last;
+    const int crossed = detail::segmentsIntersect(x1, y1, x2, y2, x3, y3, x4, y4, last);
+    detail::keepIntersection(world(), last);
+    return crossed;
 }
 
 // ==== Line and circle ====

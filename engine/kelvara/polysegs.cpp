@@ -2,11 +2,13 @@
 #include <kelvara/polysegs.hpp>
 
 #include <kelvara/detail/bounds.hpp>
+#include <kelvara/detail/engine_state.hpp>
 #include <kelvara/detail/registry.hpp>
 #include <kelvara/detail/segment_contact.hpp>
 #include <kelvara/verlets.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -129,8 +131,9 @@ int Polyseg::remove()
 namespace {
 
 // One particle against every segment, in slot order; a contact moves the particle before the
-// next segment is tested (detail/segment_contact.hpp).
-void collideWithSegments(World& w, Verlet& v)
+// next segment is tested (detail/segment_contact.hpp). The swept tests' last meeting point goes
+// to `last`.
+void collideWithSegments(const World& w, Verlet& v, detail::Intersection& last)
 {
     const int count = w.polysegcount;
     // in float: twice a maxsize beyond 2^30 has no int (the same value as the int product otherwise)
@@ -138,38 +141,61 @@ void collideWithSegments(World& w, Verlet& v)
     for (int i = 0; i < count; ++i) {
         const Polyseg& s = *w.polysegs[static_cast<std::size_t>(i)];
         if (!detail::segmentIgnores(w, s.ID, v.ID) && detail::pathNearSegment(v, s, margin)) {
-            detail::segmentContact(v, s);
+            detail::segmentContact(v, s, last);
         }
     }
 }
 
-}  // namespace
-
-int CollidePolysegs()
+// Slots [begin, end): each particle is its own, so parts of the registry may run at once.
+detail::Intersection collideSlots(const World& w, int begin, int end)
 {
-    World& w = world();
     // nothing in the pass changes the bounds or the segment count
     const detail::Bounds bounds(w);
     const bool segments = w.polysegcount > 0;
-    const int count = w.verletcount;
     const Ref<Verlet>* slots = w.verlets.data();
-    for (int i = 0; i < count; ++i) {
-        detail::prefetchAhead(slots, i, count);
+    detail::Intersection last;
+    for (int i = begin; i < end; ++i) {
+        detail::prefetchAhead(slots, i, end);
         Verlet& v = *slots[i];
         if (v.active != 1) {
             continue;  // fixed particles get neither the bounds nor the segments
         }
         bounds.keep(v);
         if (segments && v.ghost == 0) {
-            collideWithSegments(w, v);  // ghosts stay inside the bounds but pass through segments
+            collideWithSegments(w, v, last);  // ghosts stay inside the bounds but pass through segments
         }
+    }
+    return last;
+}
+
+}  // namespace
+
+// In parts of the registry on the world's threads; the world keeps the meeting point of the
+// last part that found one, as one pass in slot order would leave it.
+int CollidePolysegs()
+{
+    World& w = world();
+    detail::EngineState& engine = detail::engine(w);
+    const int count = w.verletcount;
+    const int parts = detail::threadsFor(w, count, detail::kParallelParticles);
+    std::array<detail::Intersection, detail::kMaxThreads> last;
+    auto collide = [&](int k) {
+        last[static_cast<std::size_t>(k)] =
+            collideSlots(w, detail::partOf(k, parts, count), detail::partOf(k + 1, parts, count));
+    };
+    engine.workers.run(parts, parts, collide);
+    for (int k = 0; k < parts; ++k) {
+        detail::keepIntersection(w, last[static_cast<std::size_t>(k)]);
     }
     return 0;
 }
 
 int CollideVerletPolysegs(const Ref<Verlet>& v)
 {
-    collideWithSegments(world(), *v);
+    World& w = world();
+    detail::Intersection last;
+    collideWithSegments(w, *v, last);
+    detail::keepIntersection(w, last);
     return 0;
 }
 

@@ -40,10 +40,11 @@ inline bool pathNearSegment(const Verlet& v, const Polyseg& s, float margin)
 /// In the working frame of a flipped segment x and y are swapped, so its line has slope <= 1.
 /// Only X and Y move (the correction also becomes velocity at the next integration); friction
 /// lowers fricap with no lower limit, so several contacts in one step keep subtracting.
-inline void segmentContact(Verlet& v, const Polyseg& s)
+/// The swept test's meeting point goes to `last` (see segmentsIntersect).
+inline void segmentContact(Verlet& v, const Polyseg& s, Intersection& last)
 {
     constexpr float kSweptRadius = 3000.0f;  // reaches the segment's line from anywhere near it
-    const int crossed = SegmentsIntersect(v.X, v.Y, v.OX, v.OY, s.X1, s.Y1, s.X2, s.Y2);
+    const int crossed = segmentsIntersect(v.X, v.Y, v.OX, v.OY, s.X1, s.Y1, s.X2, s.Y2, last);
     const float radius = crossed == 1 ? kSweptRadius : v.Siz;
 
     const bool flip = s.flipped == 1;
