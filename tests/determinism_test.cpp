@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/random.hpp>
@@ -99,8 +100,14 @@ struct MixedResult {
     bool operator==(const MixedResult&) const = default;
 };
 
-MixedResult runMixedWorld(int threads, bool fluids)
+struct MixedWorld {
+    bool fluids;
+    bool wall;  ///< a wall's own tests leave the last meeting point; without one, the segments do
+};
+
+MixedResult runMixedWorld(int threads, MixedWorld kind)
 {
+    const bool fluids = kind.fluids;
     World w;
     WorldScope worldScope(w);
     NullDrawLayer layer(800, 800);
@@ -130,9 +137,11 @@ MixedResult runMixedWorld(int threads, bool fluids)
             previous = next;
         }
     }
-    auto wallA = Verlet::Create(560, 600, 2, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    auto wallB = Verlet::Create(760, 640, 2, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    Constraint::Create(wallA, wallB, 1.0f, 0, /*solid=*/1, -1.0f);
+    if (kind.wall) {
+        auto wallA = Verlet::Create(560, 600, 2, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        auto wallB = Verlet::Create(760, 640, 2, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        Constraint::Create(wallA, wallB, 1.0f, 0, /*solid=*/1, -1.0f);
+    }
     if (fluids) {
         FLProperty::Create(1, 1, 4.0f, 3.0f, 0.2f, 0.2f);
         FLReaction::Create(1, 2, 0, 1, nullptr, nullptr);
@@ -145,12 +154,13 @@ MixedResult runMixedWorld(int threads, bool fluids)
 
 TEST(Determinism, MixedWorldAtEveryThreadCount)
 {
-    for (const bool fluids : {true, false}) {
-        const MixedResult one = runMixedWorld(1, fluids);
-        EXPECT_EQ(one.particles < 700 + 8 * 25 + 2, fluids) << "the reaction removes particles";
-        EXPECT_LT(one.constraints, 8 * 24 + 1) << "ropes should have torn";
+    for (const MixedWorld kind : {MixedWorld{true, true}, MixedWorld{false, true}, MixedWorld{false, false}}) {
+        SCOPED_TRACE(std::string(kind.fluids ? "fluids" : "no fluids") + (kind.wall ? ", a wall" : ", no wall"));
+        const MixedResult one = runMixedWorld(1, kind);
+        EXPECT_EQ(one.particles < 700 + 8 * 25 + (kind.wall ? 2 : 0), kind.fluids) << "the reaction removes particles";
+        EXPECT_LT(one.constraints, 8 * 24) << "ropes should have torn";
         for (const int threads : {2, 4}) {
-            EXPECT_TRUE(runMixedWorld(threads, fluids) == one) << threads << " threads" << (fluids ? ", fluids" : "");
+            EXPECT_TRUE(runMixedWorld(threads, kind) == one) << threads << " threads";
         }
     }
 }
