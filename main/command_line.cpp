@@ -20,6 +20,7 @@ constexpr std::string_view kUsage =
     "  --frames N           stop after N frames\n"
     "  --hold-space N       act as if space were held for the first N frames\n"
     "  --seed S             fixed random seed (default: the millisecond clock)\n"
+    "  --threads N          threads that step the world (default 1; 0: one per hardware thread)\n"
     "  --screenshot FILE    save the last frame as PNG when the program ends\n"
     "  --debug              print the engine's start-up messages (debug mode 1)\n"
     "  --report             print the box and particle counts when the program ends\n"
@@ -35,7 +36,8 @@ bool parseNumber(std::string_view text, T& out)
 
 bool takesValue(std::string_view name)
 {
-    return name == "--frames" || name == "--hold-space" || name == "--seed" || name == "--screenshot";
+    return name == "--frames" || name == "--hold-space" || name == "--seed" || name == "--threads" ||
+           name == "--screenshot";
 }
 
 // Sets the option `name` (given `value` when it takes one); on a bad option returns the
@@ -66,6 +68,12 @@ std::optional<std::string> applyOption(std::string_view name, std::string_view v
             return "--seed needs a whole number, 0 or more (got '" + std::string(value) + "')";
         }
         options.seed = s;
+    } else if (name == "--threads") {
+        int n = 0;
+        if (!parseNumber(value, n) || n < 0) {
+            return "--threads needs a whole number, 0 or more (got '" + std::string(value) + "')";
+        }
+        options.threads = n;
     } else if (name == "--screenshot") {
         if (value.empty()) {
             return "--screenshot needs a file name";

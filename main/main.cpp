@@ -91,6 +91,7 @@ int startUp(Program& program)
 
     reportEngineUnits(w);
     demo::setUpWorld();  // bounds to the window, 5 solver passes, the grid with cells of 8, no gravity
+    SetThreads(options.threads);
 
     program.blockimage = pf::loadImage("kelvara block.png");  // masked and filtered
     if (!program.blockimage) {

@@ -243,7 +243,7 @@ int main(int argc, char** argv)
     if (!options.script.empty() && !readScript(options.script, script)) {
         return 2;
     }
-    Sandbox sandbox(options.seed ? *options.seed : static_cast<std::uint64_t>(pf::MilliSecs()));
+    Sandbox sandbox(options.seed ? *options.seed : static_cast<std::uint64_t>(pf::MilliSecs()), options.threads);
     if (options.report) {
         sandbox.setLog(&std::cout);
     }

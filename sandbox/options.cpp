@@ -23,6 +23,7 @@ const char* const kUsage =
     "                       runs 600 frames unless --frames says otherwise\n"
     "  --frames N           stop after N frames\n"
     "  --seed S             fixed random seed (default: the millisecond clock)\n"
+    "  --threads N          threads that step the world (default 1; 0: one per hardware thread)\n"
     "  --screenshot FILE    save the last frame as PNG when the program ends\n"
     "  --script FILE        play input events: lines of 'FRAME ACTION ARGS', where ACTION is\n"
     "                       press KEY, release KEY, click KEY, move X Y or wheel N\n"
@@ -63,6 +64,12 @@ std::string takeValue(std::string_view arg, std::string_view value, Options& opt
             return "--seed needs a whole number, 0 or more (got '" + std::string(value) + "')";
         }
         options.seed = s;
+    } else if (arg == "--threads") {
+        int n = 0;
+        if (!parseNumber(value, n) || n < 0) {
+            return "--threads needs a whole number, 0 or more (got '" + std::string(value) + "')";
+        }
+        options.threads = n;
     } else if (value.empty()) {
         return std::string(arg) + " needs a file name";
     } else if (arg == "--screenshot") {
@@ -88,8 +95,8 @@ std::optional<std::string> parseOptions(int argc, const char* const* argv, Optio
             arg = arg.substr(0, eq);
             hasValue = true;
         }
-        const bool takes = arg == "--scene" || arg == "--frames" || arg == "--seed" || arg == "--screenshot" ||
-                           arg == "--script" || arg == "--shots";
+        const bool takes = arg == "--scene" || arg == "--frames" || arg == "--seed" || arg == "--threads" ||
+                           arg == "--screenshot" || arg == "--script" || arg == "--shots";
         if (takes && !hasValue) {
             if (i + 1 >= argc) {
                 return std::string(arg) + " needs a value";

@@ -38,7 +38,7 @@ double StageTimes::total() const
     return sum;
 }
 
-Sandbox::Sandbox(std::uint64_t seed) : seed_(seed), history_(kHistory, 0.0f) {}
+Sandbox::Sandbox(std::uint64_t seed, int threads) : seed_(seed), threads_(threads), history_(kHistory, 0.0f) {}
 
 Sandbox::~Sandbox()
 {
@@ -70,6 +70,7 @@ void Sandbox::selectScene(int index)
     scope_ = std::make_unique<WorldScope>(*world_);
     InitWorld();  // camera and zoom; the bounds are the world's, not the window's
     SetBounds(0, 0, kWorldSize, kWorldSize);
+    SetThreads(threads_);
     world_->zoomcenterx = static_cast<float>(kWorldSize / 2);
     world_->zoomcentery = static_cast<float>(kWorldSize / 2);
     platform::SeedRnd(seed_);  // every build of a scene draws the same numbers

@@ -36,8 +36,9 @@ struct Marks {
 
 class Sandbox {
 public:
-    /// `seed` seeds the random generator whenever a scene is built, so a reset replays it.
-    explicit Sandbox(std::uint64_t seed);
+    /// `seed` seeds the random generator whenever a scene is built, so a reset replays it;
+    /// `threads` step each scene's world (SetThreads).
+    explicit Sandbox(std::uint64_t seed, int threads = 1);
     ~Sandbox();
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
@@ -105,6 +106,7 @@ private:
     void log(const std::string& line) const;
 
     std::uint64_t seed_;
+    int threads_;
     std::unique_ptr<World> world_;
     std::unique_ptr<WorldScope> scope_;
     std::unique_ptr<Scene> scene_;

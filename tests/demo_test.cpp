@@ -93,7 +93,8 @@ TEST(DemoProgram, HelpNamesEveryOption)
 {
     const DemoRun run = runDemo("--help");
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--headless", "--frames", "--hold-space", "--seed", "--screenshot", "--debug", "--report"}) {
+    for (const char* option :
+         {"--headless", "--frames", "--hold-space", "--seed", "--threads", "--screenshot", "--debug", "--report"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
     EXPECT_NE(run.out.find("300 frames"), std::string::npos) << "the headless default is told";
@@ -112,6 +113,7 @@ const BadArgsCase kBadArgs[] = {
     {"Fraction", "--headless --hold-space 1.5", "--hold-space needs a whole number"},
     {"TrailingJunk", "--headless --frames 3x", "--frames needs a whole number"},
     {"BadSeed", "--headless --seed -5", "--seed needs a whole number"},
+    {"BadThreads", "--headless --threads -1", "--threads needs a whole number"},
     {"EmptyScreenshotName", "--headless --screenshot=", "--screenshot needs a file name"},
     {"ValueOnAFlag", "--headless=yes", "--headless takes no value"},
 };
@@ -170,10 +172,10 @@ TEST(DemoProgram, HeadlessScreenshotShowsTheTextsAndTheBoxes)
 TEST(DemoProgram, SameSeedGivesTheSameBoxes)
 {
     // the timing texts differ from run to run; the boxes below them must not
-    const auto boxesOf = [](const std::string& seed, const std::string& tag) {
+    const auto boxesOf = [](const std::string& seed, const std::string& tag, const std::string& more = "") {
         const fs::path path = artifact(tag + ".png");
-        const DemoRun run = runDemo("--headless --hold-space 20 --frames 30 --seed " + seed + " --screenshot '" +
-                                path.string() + "'");
+        const DemoRun run = runDemo("--headless --hold-space 20 --frames 30 --seed " + seed + more + " --screenshot '" +
+                                    path.string() + "'");
         EXPECT_EQ(run.status, 0) << run.err;
         Screenshot shot;
         std::string error;
@@ -184,6 +186,7 @@ TEST(DemoProgram, SameSeedGivesTheSameBoxes)
     const auto first = boxesOf("42", ".first"), again = boxesOf("42", ".again"), other = boxesOf("43", ".other");
     EXPECT_TRUE(first == again);
     EXPECT_FALSE(first == other);
+    EXPECT_TRUE(first == boxesOf("42", ".threads", " --threads 2")) << "the world's threads change nothing";
 }
 
 TEST(DemoProgram, WithoutADisplayItFailsNamingTheHeadlessOption)
