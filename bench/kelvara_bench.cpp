@@ -1,5 +1,6 @@
 // kelvara_bench.cpp: the demonstration's world at 1,000 to 20,000 boxes: the whole world
-// step, each of its five stages, and the drawing of the box images on the headless layer.
+// step (also on one thread and on two, side by side), each of its five stages, and the drawing
+// of the box images on the headless layer.
 //
 // Every benchmark times 300 steps (or frames) of a scene built once per box count and kept
 // for all benchmarks of that count. The main time is the mean wall time per step; counters
@@ -94,6 +95,30 @@ void BM_WorldStep(benchmark::State& state)
     state.counters["cpu_ns_per_particle"] = steps.cpuMedian() * 1.0e6 / scene.world.verletcount;
 }
 
+// ==== The step on one thread and on two, side by side ====
+
+// Steps taken in turn on one thread and on two (SetThreads), so that both see the same world
+// and the same moments of a shared machine. The main time is the two-thread step's; the
+// counters give both medians of wall time and their ratio.
+void BM_WorldStepThreads(benchmark::State& state)
+{
+    bench::DemoScene& scene = sceneWith(static_cast<int>(state.range(0)));
+    WorldScope scope(scene.world);
+    Timings one;
+    Timings two;
+    for (auto _ : state) {
+        SetThreads(1);
+        one.time([] { UpdateWorld(1); });
+        SetThreads(2);
+        state.SetIterationTime(two.time([] { UpdateWorld(1); }) / 1000.0);
+    }
+    SetThreads(1);
+    addSceneCounters(state, scene.world);
+    state.counters["median_ms_1_thread"] = one.wallMedian();
+    state.counters["median_ms_2_threads"] = two.wallMedian();
+    state.counters["ratio_2_to_1"] = two.wallMedian() / one.wallMedian();
+}
+
 // ==== The five stages, in the order of a world step, each timed on its own ====
 
 void BM_WorldStages(benchmark::State& state)
@@ -147,6 +172,7 @@ void registerAll()
 {
     for (const int boxes : kBoxCounts) {
         for (auto* bm : {benchmark::RegisterBenchmark("WorldStep", BM_WorldStep),
+                         benchmark::RegisterBenchmark("WorldStepThreads", BM_WorldStepThreads),
                          benchmark::RegisterBenchmark("WorldStages", BM_WorldStages),
                          benchmark::RegisterBenchmark("DrawImages", BM_DrawImages)}) {
             bm->Arg(boxes)->Iterations(kTimedSteps)->UseManualTime()->Unit(benchmark::kMillisecond);
