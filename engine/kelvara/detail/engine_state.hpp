@@ -43,9 +43,10 @@ struct EngineState {
 /// The most threads a world's step takes.
 constexpr int kMaxThreads = 64;
 
-/// Stages take several threads only where there is enough work to share: constraints (the
-/// solver's streams), particles (placing, the displacements, bounds and segments).
-constexpr int kParallelConstraints = 4096;
+/// Stages take several threads only where each thread's share outweighs waking a worker (tens
+/// of microseconds): constraints (the solver's streams; 6,000 take about 0.15 ms for five
+/// passes), particles (placing, the displacements, bounds and segments).
+constexpr int kParallelConstraints = 16384;
 constexpr int kParallelParticles = 8192;
 
 /// The threads a stage of `work` items takes: the world's `threads` (0 or less: one per hardware

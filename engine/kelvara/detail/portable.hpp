@@ -36,6 +36,17 @@ inline void prefetch(const void* address)
 #endif
 }
 
+/// Tells the processor that the thread is waiting in a loop (a pause), so that it spends less
+/// power and leaves more of a shared core to the thread beside it.
+inline void cpuRelax()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+    asm volatile("yield");
+#endif
+}
+
 /// Whether the processor running the program has AVX, and AVX2 (asked once).
 bool cpuHasAvx();
 bool cpuHasAvx2();

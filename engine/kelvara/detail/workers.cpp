@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <chrono>
 
+#include <kelvara/detail/portable.hpp>
+
 namespace kelvara::detail {
 
 namespace {
 
-constexpr auto kSpin = std::chrono::microseconds(200);  // a worker's wait for the next job before it sleeps
+constexpr auto kSpin = std::chrono::microseconds(50);  // a worker's wait for the next job before it sleeps
 
 }  // namespace
 
@@ -60,9 +62,7 @@ void Workers::run(int threads, int count, TaskRef task)
     }
     wake_.notify_all();
     takeTasks(task, count);
-    while (finished_.load(std::memory_order_acquire) != count) {
-        std::this_thread::yield();  // the last tasks are running on workers
-    }
+    awaitTasks(count);
     std::unique_lock<std::mutex> lock(mutex_);
     open_ = false;
     left_.wait(lock, [this] { return joined_ == 0; });
@@ -73,7 +73,17 @@ void Workers::takeTasks(const TaskRef& task, int count)
     for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
          i = next_.fetch_add(1, std::memory_order_relaxed)) {
         task(i);
-        finished_.fetch_add(1, std::memory_order_release);
+        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+            finished_.notify_one();  // the caller may be asleep in awaitTasks
+        }
+    }
+}
+
+void Workers::awaitTasks(int count)
+{
+    for (int done = finished_.load(std::memory_order_acquire); done != count;
+         done = finished_.load(std::memory_order_acquire)) {
+        finished_.wait(done, std::memory_order_acquire);
     }
 }
 
@@ -84,7 +94,7 @@ void Workers::serve()
         // a new job soon after the last is likely: look for it a while before sleeping
         const auto until = std::chrono::steady_clock::now() + kSpin;
         while (jobSignal_.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until) {
-            std::this_thread::yield();
+            cpuRelax();
         }
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [&] { return stopping_ || job_ != seen; });

@@ -55,6 +55,7 @@ private:
     void ensureThreads(int helpers);
     void serve();
     void takeTasks(const TaskRef& task, int count);
+    void awaitTasks(int count);
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
