@@ -3,7 +3,7 @@
 # one's values of one counter, smallest first. On a shared, noisy machine the smallest values
 # of builds run side by side compare far better than single runs taken minutes apart.
 #
-#   bench/compare.sh ROUNDS FILTER COUNTER BINARY...
+#   bench/compare.sh REPEATS FILTER COUNTER BINARY...
 #   bench/compare.sh 3 'WorldStep/5000/' cpu_median_ms old/bench/kelvara-bench build/bench/bench/kelvara-bench
 #   bench/compare.sh 2 'WorldStages/5000/' 2_UpdateConstraints old/bench/kelvara-bench build/bench/bench/kelvara-bench
 set -euo pipefail
@@ -11,10 +11,10 @@ if [[ $# -lt 4 ]]; then
     sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
-rounds=$1 filter=$2 counter=$3
+repeats=$1 filter=$2 counter=$3
 shift 3
 declare -A values=()
-for ((round = 1; round <= rounds; round++)); do
+for ((repeat = 1; repeat <= repeats; repeat++)); do
     for binary in "$@"; do
         value=$("$binary" --benchmark_filter="$filter" 2>&1 | grep -oE "$counter=[0-9.]+[kMm]?" | tail -1 | cut -d= -f2)
         values[$binary]="${values[$binary]:-} ${value:-?}"

@@ -2,23 +2,24 @@
 # run-peers.sh: the demonstration's scene with Kelvara, Box2D and Chipmunk2D side by side, and
 # with the lean reference kernel (bench/lean_kernel.hpp) as the floor to measure against.
 #
-# Builds the scene programs in Release, then runs them interleaved: in every round, for every
+# Builds the scene programs in Release, then runs them interleaved: in every repeat, for every
 # box count, each library in turn, one fresh process per run (spawn one box per step until the
-# count, then time single steps). Prints a table of the median milliseconds per step over the
-# rounds, with each peer's time as a multiple of Kelvara's, and the machine it ran on.
+# count, then time single steps). Kelvara runs twice, on one thread and on two (`kelvara-2t`,
+# --threads 2). Prints a table of the median milliseconds per step over the repeats, with each
+# other column's time as a multiple of Kelvara's on one thread, and the machine it ran on.
 #
 # A library that cannot spawn up to a count within the budget is shown with the count it
-# reached; it is not asked for larger counts in later rounds.
+# reached; it is not asked for larger counts in later repeats.
 #
-# Settings (environment): ROUNDS (3), BOXES ("1000 5000 10000 20000"), STEPS (300),
+# Settings (environment): REPEATS (3), BOXES ("1000 5000 10000 20000"), STEPS (300),
 # BUDGET (seconds of spawning per run, 60), BUILD_DIR (build/peers, or build/peers-pgo),
-# ENGINES (all found: kelvara lean box2d chipmunk-bbtree chipmunk-hash), PGO (1: Kelvara's
+# ENGINES (all found: kelvara kelvara-2t lean box2d chipmunk-bbtree chipmunk-hash), PGO (1: Kelvara's
 # engine compiled with profile feedback, as scripts/pgo-build.sh does; else plain Release).
 # Box2D and Chipmunk2D come from Debian: apt-get install libbox2d-dev libchipmunk-dev
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-rounds=${ROUNDS:-3}
+repeats=${REPEATS:-3}
 boxes=${BOXES:-"1000 5000 10000 20000"}
 steps=${STEPS:-300}
 budget=${BUDGET:-60}
@@ -40,11 +41,11 @@ for peer in peer-box2d peer-chipmunk; do
 done
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 
-# name, program, variant
-all_engines=("kelvara kelvara-scene-run -" "lean lean-scene-run -")
-[[ " ${targets[*]} " == *" peer-box2d "* ]] && all_engines+=("box2d peer-box2d 5,1")
+# name, program, variant, threads
+all_engines=("kelvara kelvara-scene-run - 1" "kelvara-2t kelvara-scene-run - 2" "lean lean-scene-run - 1")
+[[ " ${targets[*]} " == *" peer-box2d "* ]] && all_engines+=("box2d peer-box2d 5,1 1")
 if [[ " ${targets[*]} " == *" peer-chipmunk "* ]]; then
-    all_engines+=("chipmunk-bbtree peer-chipmunk bbtree,5" "chipmunk-hash peer-chipmunk hash,5")
+    all_engines+=("chipmunk-bbtree peer-chipmunk bbtree,5 1" "chipmunk-hash peer-chipmunk hash,5 1")
 fi
 engines=()
 for entry in "${all_engines[@]}"; do
@@ -60,23 +61,24 @@ declare -A gaveup=()
 machine="$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) cores, $(uname -sr)"
 echo "Machine: $machine; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 
-for ((round = 1; round <= rounds; round++)); do
+for ((repeat = 1; repeat <= repeats; repeat++)); do
     for n in $boxes; do
         for entry in "${engines[@]}"; do
-            read -r name program variant <<<"$entry"
+            read -r name program variant threads <<<"$entry"
             if [[ -n "${gaveup[$name]:-}" && "${gaveup[$name]}" -le "$n" ]]; then
                 continue
             fi
             args=(--boxes "$n" --steps "$steps" --budget "$budget")
             [[ "$variant" != "-" ]] && args+=(--variant "$variant")
+            ((threads != 1)) && args+=(--threads "$threads")
             line=$("$build/bench/$program" "${args[@]}" | grep '^engine=' || true)
             if [[ -z "$line" ]]; then
-                echo "round $round: $name at $n boxes failed" >&2
+                echo "repeat $repeat: $name at $n boxes failed" >&2
                 gaveup[$name]=$n
                 continue
             fi
-            echo "round $round: $name $line" >&2
-            echo "name=$name round=$round $line" >>"$results"
+            echo "repeat $repeat: $name $line" >&2
+            echo "name=$name repeat=$repeat $line" >>"$results"
             reached=$(sed 's/.* reached=\([0-9]*\).*/\1/' <<<"$line")
             if ((reached < n)); then
                 gaveup[$name]=$n
@@ -87,9 +89,9 @@ done
 
 kelvara_build="plain Release"
 [[ ${PGO:-0} == 1 ]] && kelvara_build="Release, engine compiled with profile feedback"
-python3 - "$results" "$machine" "$(cut -d' ' -f1-3 /proc/loadavg)" "$budget" "$steps" "$rounds" "$kelvara_build" <<'EOF'
+python3 - "$results" "$machine" "$(cut -d' ' -f1-3 /proc/loadavg)" "$budget" "$steps" "$repeats" "$kelvara_build" <<'EOF'
 import statistics, sys
-path, machine, load, budget, steps, rounds, kelvara_build = sys.argv[1:]
+path, machine, load, budget, steps, repeats, kelvara_build = sys.argv[1:]
 runs = []
 for line in open(path):
     runs.append(dict(field.split("=", 1) for field in line.split()))
@@ -128,11 +130,11 @@ def table(key, title):
         print("| " + " | ".join(row) + " |")
     print()
 
-print(f"{rounds} round(s) of {steps} timed steps per library and box count; spawning budget {budget} s per run.")
+print(f"{repeats} repeat(s) of {steps} timed steps per library and box count; spawning budget {budget} s per run.")
 print(f"Machine: {machine}; load average at the end: {load}")
 print(f"Kelvara's build: {kelvara_build}")
 print()
-table("median_ms", "Median wall-clock ms per step (median over the rounds):")
+table("median_ms", "Median wall-clock ms per step (median over the repeats):")
 table("cpu_median_ms", "Median CPU ms per step of the stepping thread (less disturbed by a busy machine):")
 settings = {r["name"]: r["settings"] for r in runs}
 print("(Nx) = that library's time per step as a multiple of " + names[0] + "'s.")
