@@ -182,6 +182,28 @@ RangeRefilled refillCells(World& w, GridCopy& copy, std::size_t begin, std::size
     return out;
 }
 
+// The cells in `chunks` ranges of whole words of occupancy bits; the copy learns the widest
+// particle and whether every particle had a size.
+void refillAllCells(World& w, GridCopy& copy, Workers& workers, int chunks, std::size_t cells)
+{
+    copy.occupied.assign(cells / 64 + 2, 0);  // a spare word: a read of bits up to 64 cells on stays inside
+    std::array<RangeRefilled, kMaxThreads> refilled;
+    auto refill = [&](int k) {
+        const auto cellCount = static_cast<int>(cells);
+        refilled[static_cast<std::size_t>(k)] =
+            refillCells(w, copy, static_cast<std::size_t>(partOf(k, chunks, cellCount, 64)),
+                        static_cast<std::size_t>(partOf(k + 1, chunks, cellCount, 64)));
+    };
+    workers.run(chunks, chunks, refill);
+    copy.widest = 0.0f;
+    int unsized = 0;
+    for (int k = 0; k < chunks; ++k) {
+        copy.widest = std::max(copy.widest, refilled[static_cast<std::size_t>(k)].widest);
+        unsized += refilled[static_cast<std::size_t>(k)].unsized;
+    }
+    copy.allSized = unsized == 0;
+}
+
 }  // namespace
 
 void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const PlaceOptions& options)
@@ -235,22 +257,7 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     }
 
     // 3. the cells, in ranges of whole words of occupancy bits
-    copy.occupied.assign(cells / 64 + 2, 0);  // a spare word: a read of bits up to 64 cells on stays inside
-    std::array<RangeRefilled, kMaxThreads> refilled;
-    auto refill = [&](int k) {
-        const auto cellCount = static_cast<int>(cells);
-        refilled[static_cast<std::size_t>(k)] =
-            refillCells(w, copy, static_cast<std::size_t>(partOf(k, chunks, cellCount, 64)),
-                        static_cast<std::size_t>(partOf(k + 1, chunks, cellCount, 64)));
-    };
-    options.workers->run(chunks, chunks, refill);
-    copy.widest = 0.0f;
-    int unsized = 0;
-    for (int k = 0; k < chunks; ++k) {
-        copy.widest = std::max(copy.widest, refilled[static_cast<std::size_t>(k)].widest);
-        unsized += refilled[static_cast<std::size_t>(k)].unsized;
-    }
-    copy.allSized = unsized == 0;
+    refillAllCells(w, copy, *options.workers, chunks, cells);
 }
 
 }  // namespace kelvara::detail
