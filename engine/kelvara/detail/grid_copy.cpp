@@ -98,15 +98,13 @@ ChunkPlaced placeChunk(World& w, GridCopy& copy, int begin, int end, int* counts
 // so each cell's run is in registry order) and each chunk's write position per cell.
 void startsByCell(GridCopy& copy, int chunks, std::size_t cells)
 {
-    int running = 0;
-    if (chunks == 1) {  // the same, without the loop over chunks
-        for (std::size_t c = 0; c < cells; ++c) {
-            copy.start[c] = running;
-            running += std::exchange(copy.chunkCounts[c], running);
+    if (chunks == 1) {  // cell c counted at start[c + 1]: the running sums are the starts
+        for (std::size_t c = 1; c <= cells; ++c) {
+            copy.start[c] += copy.start[c - 1];
         }
-        copy.start[cells] = running;
         return;
     }
+    int running = 0;
     for (std::size_t c = 0; c < cells; ++c) {
         copy.start[c] = running;
         for (int k = 0; k < chunks; ++k) {
@@ -211,8 +209,11 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     const std::size_t cells = cellCount(w);
     const int count = w.verletcount;
     const int chunks = std::clamp(options.chunks, 1, kMaxThreads);
-    copy.start.resize(cells + 1);  // every entry is written below
-    copy.chunkCounts.assign(static_cast<std::size_t>(chunks) * cells, 0);
+    // One chunk counts its particles in the starts themselves (cell c at start[c + 1]) and
+    // orders them with the starts as cursors; several chunks count apart, per chunk and cell.
+    const bool apart = chunks > 1;
+    copy.start.assign(cells + 1, 0);
+    copy.chunkCounts.assign(apart ? static_cast<std::size_t>(chunks) * cells : 0, 0);
     copy.onCopy = options.onCopy && cells != 0;
     copy.edges = options.edges;
     layCopy(copy, scratch, static_cast<std::size_t>(count), cells);
@@ -221,7 +222,9 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     std::array<std::optional<Integrator>, kMaxThreads> integrators;
     std::array<ChunkPlaced, kMaxThreads> found;
     auto place = [&](int k) {
-        int* counts = cells != 0 ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells : nullptr;
+        int* counts = cells == 0 ? nullptr
+                      : apart    ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells
+                                 : copy.start.data() + 1;
         const int begin = partOf(k, chunks, count, 1);
         const int end = partOf(k + 1, chunks, count, 1);
         found[static_cast<std::size_t>(k)] =
@@ -250,10 +253,14 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     }
     auto order = [&](int k) {
         orderChunk(w, copy, partOf(k, chunks, count, 1), partOf(k + 1, chunks, count, 1),
-                   copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells);
+                   apart ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells : copy.start.data());
     };
     if (placed != 0) {
         options.workers->run(chunks, chunks, order);
+        if (!apart) {  // each start ran ahead to where the next cell begins: shifting restores them
+            std::copy_backward(copy.start.begin(), copy.start.end() - 1, copy.start.end());
+            copy.start[0] = 0;
+        }
     }
 
     // 3. the cells, in ranges of whole words of occupancy bits

@@ -100,7 +100,7 @@ struct WalkHit {
 /// from step to step; the spans lie in the world's scratch block, laid out afresh by every pass.
 struct GridCopy {
     std::vector<int> start;          ///< per cell: first index in cell order; start[cells] = total
-    std::vector<int> chunkCounts;    ///< per chunk of the registry, per cell: its particles, then its write position
+    std::vector<int> chunkCounts;    ///< with several chunks, per chunk and cell: its particles, then its write position
     std::vector<CellBits> occupied;  ///< bit c % 64 of word c / 64: cell c holds particles
     std::vector<std::vector<WalkHit>> walkHits;  ///< per walk at once: its list of a turn's pairs
     std::unique_ptr<std::atomic<int>[]> rowProgress;  ///< rows walked at once: per row, its columns below this are done
