@@ -71,13 +71,13 @@ void plainResponse(double stiffness, Body& a, Body& b, float dx, float dy, float
     }
 }
 
-void expectSameBits(const Body& fast, const Body& plain, int round)
+void expectSameBits(const Body& fast, const Body& plain, int trial)
 {
     const float fastValues[] = {fast.OX, fast.OY, fast.NX, fast.NY, fast.fricap};
     const float plainValues[] = {plain.OX, plain.OY, plain.NX, plain.NY, plain.fricap};
     for (int k = 0; k < 5; ++k) {
         ASSERT_EQ(std::bit_cast<std::uint32_t>(fastValues[k]), std::bit_cast<std::uint32_t>(plainValues[k]))
-            << "value " << k << " in round " << round << ": " << fastValues[k] << " against " << plainValues[k];
+            << "value " << k << " in trial " << trial << ": " << fastValues[k] << " against " << plainValues[k];
     }
 }
 
@@ -111,14 +111,14 @@ TEST_P(SolidResponse, MatchesThePlainFormulasBitForBit)
     std::uniform_real_distribution<float> position(-50.0f, 50.0f);
     std::uniform_real_distribution<float> step(-3.0f, 3.0f);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    for (int round = 0; round < 2000; ++round) {
+    for (int trial = 0; trial < 2000; ++trial) {
         Body a{position(random), position(random), 0, 0, 0, 0, 1.0f, m.massA, unit(random) * 0.5f};
         a.OX = a.X + step(random);
         a.OY = a.Y + step(random);
         // b within touching distance of a, at times on one axis, to reach zero components
         float dx = step(random);
-        float dy = round % 7 == 0 ? 0.0f : step(random);
-        if (round % 11 == 0) {
+        float dy = trial % 7 == 0 ? 0.0f : step(random);
+        if (trial % 11 == 0) {
             dx = 0.0f;
         }
         if (dx == 0.0f && dy == 0.0f) {
@@ -127,18 +127,18 @@ TEST_P(SolidResponse, MatchesThePlainFormulasBitForBit)
         Body b{a.X - dx, a.Y - dy, 0, 0, 0, 0, 1.0f, m.massB, unit(random) * 0.5f};
         b.OX = b.X + step(random);
         b.OY = b.Y + step(random);
-        b.active = round % 5 == 0 ? 0 : 1;
+        b.active = trial % 5 == 0 ? 0 : 1;
         const float ddx = a.X - b.X;
         const float ddy = a.Y - b.Y;
         const auto dist = static_cast<float>(std::sqrt(static_cast<double>(ddx) * ddx + static_cast<double>(ddy) * ddy));
         ASSERT_GT(dist, 0.0f);
         const float radiusSum = dist + 0.1f + unit(random) * 3.0f;
-        const double stiffness = round % 3 == 0 ? 1.0 : 0.75;
+        const double stiffness = trial % 3 == 0 ? 1.0 : 0.75;
         Body fastA = a, fastB = b, plainA = a, plainB = b;
         detail::solidResponse(stiffness, fastA, fastB, ddx, ddy, dist, radiusSum);
         plainResponse(stiffness, plainA, plainB, ddx, ddy, dist, radiusSum);
-        expectSameBits(fastA, plainA, round);
-        expectSameBits(fastB, plainB, round);
+        expectSameBits(fastA, plainA, trial);
+        expectSameBits(fastB, plainB, trial);
     }
 }
 

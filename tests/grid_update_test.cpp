@@ -192,7 +192,7 @@ void expectSameAsPlainPass(const SceneCase& c, const WalkPath& path)
     int contacts = 0;
     int links = 0;
     int nudged = 0;
-    for (int round = 0; round < 25; ++round) {
+    for (int trial = 0; trial < 25; ++trial) {
         std::vector<float> xBefore;
         for (const Ref<Verlet>& v : flat.created) {
             xBefore.push_back(v->X);
@@ -221,7 +221,7 @@ void expectSameAsPlainPass(const SceneCase& c, const WalkPath& path)
             nudged += flat.created[i]->X != xBefore[i] ? 1 : 0;  // only the coincidence nudge moves X here
         }
         const Snapshot after = snapshot(flat);
-        ASSERT_EQ(after, snapshot(plain)) << "round " << round;
+        ASSERT_EQ(after, snapshot(plain)) << "trial " << trial;
         links += after.links;
         for (const Ref<Verlet>& v : flat.created) {
             contacts += v->NX != 0.0f || v->NY != 0.0f ? 1 : 0;
@@ -292,7 +292,7 @@ void expectParticlePassAsDefined(const SceneCase& c, const WalkPath& path)
         s->created.push_back(Verlet::Create(40.0f, 40.0f, 6.5f, 3.0f, 77, 1, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0));
         s->w().maxsize = 8;  // as if the disc had grown since its creation
     }
-    for (int round = 0; round < 20; ++round) {
+    for (int trial = 0; trial < 20; ++trial) {
         {
             const WorldScope scope(folded.w());
             Verlet::Update();
@@ -301,7 +301,7 @@ void expectParticlePassAsDefined(const SceneCase& c, const WalkPath& path)
             const WorldScope scope(plain.w());
             plainParticlePass(plain.w());
         }
-        ASSERT_EQ(snapshot(folded), snapshot(plain)) << "round " << round;
+        ASSERT_EQ(snapshot(folded), snapshot(plain)) << "trial " << trial;
         ASSERT_EQ(folded.w().maxsize, plain.w().maxsize);
         // the forced path is the one taken: contacts on the copy in a crowded world without reactions
         ASSERT_EQ(detail::engine(folded.w()).grid.onCopy, path.crowded == 1 && !c.reactions);
