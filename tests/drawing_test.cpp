@@ -304,6 +304,7 @@ const FarLineCase kFarLineCases[] = {
     {"InfiniteX", kInf, 400, false, 0, 0},
     {"NaNY", 400, kNaN, false, 0, 0},
 };
+void PrintTo(const FarLineCase& k, std::ostream* os) { *os << k.name; }
 class FarLine : public DrawingTest, public ::testing::WithParamInterface<FarLineCase> {};
 
 TEST_P(FarLine, SegmentsAndConstraintsAgree)
@@ -352,6 +353,7 @@ const FarParticleCase kFarParticleCases[] = {
     {"HugeNegativeRadius", 400, 400, -1e30f, false},
     {"HugeRadiusFarAway", 1e30f, 400, 1e30f, true},
 };
+void PrintTo(const FarParticleCase& k, std::ostream* os) { *os << k.name; }
 class FarParticle : public DrawingTest, public ::testing::WithParamInterface<FarParticleCase> {};
 
 TEST_P(FarParticle, IsClampedCulledOrSkipped)
@@ -434,6 +436,7 @@ const OvalLimitCase kOvalLimitCases[] = {
     {"SmallestRadii", 400, 400, kIntMin, kIntMin, false},
     {"SmallestRadiusAtTheSmallestY", 400, kIntMin, 2, kIntMin, false},
 };
+void PrintTo(const OvalLimitCase& k, std::ostream* os) { *os << k.name; }
 class OvalLimits : public DrawingTest, public ::testing::WithParamInterface<OvalLimitCase> {};
 
 TEST_P(OvalLimits, CullAndDrawIn64Bits)

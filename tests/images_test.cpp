@@ -316,6 +316,7 @@ const ScreenLimitCase kScreenLimitCases[] = {
     {"SmallPictureAtTheLargestX", 30, 30, kIntMax, 400, false},
     {"SmallestSizes", kIntMin, kIntMin, 400, 400, false},
 };
+void PrintTo(const ScreenLimitCase& k, std::ostream* os) { *os << k.name; }
 class ScreenLimits : public ImagesTest, public ::testing::WithParamInterface<ScreenLimitCase> {};
 
 TEST_P(ScreenLimits, CullIn64Bits)

@@ -79,6 +79,7 @@ const FrameCase kFrameCases[] = {
     {"UnreadableTime", "x", "0", "", {kOutside}, "after 'UpdateTime: '"},
 };
 
+void PrintTo(const FrameCase& k, std::ostream* os) { *os << k.name; }
 class FrameCheck : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameCheck, DecidesFromTheShownTimes)
