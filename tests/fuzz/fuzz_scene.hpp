@@ -29,29 +29,31 @@ constexpr long long kMostCells = 1 << 14;    // grid cells
 constexpr float kMostRadius = 5e8f;
 constexpr int kMostMaxsize = (1 << 30) - 1;
 
-// The objects of one kind an input made. The host keeps some of them alive and lets go of the
-// others, which then live only as long as the engine holds them; a pick of one that is gone
-// gives nullptr. Kept objects stay after their removal, so they can be removed again.
+// The objects of one kind an input made. The host keeps some of them and lets go of the
+// others, which then live only as long as the engine holds them (and are freed when it lets
+// go too, so a use after that is a use of freed memory). Kept objects stay after their
+// removal, so they can be removed and written again.
 template <class T>
 class Made {
 public:
     void add(FuzzInput& in, const Ref<T>& object)
     {
-        all_.push_back(object);
+        ++made_;
         if (in.below(2) == 0) {
             kept_.push_back(object);
         }
     }
+    /// One of the kept objects, or nullptr when there is none.
     Ref<T> pick(FuzzInput& in) const
     {
-        return all_.empty() ? nullptr : all_[static_cast<std::size_t>(in.byte()) % all_.size()].lock();
+        return kept_.empty() ? nullptr : kept_[static_cast<std::size_t>(in.byte()) % kept_.size()];
     }
     /// One of them or nullptr, for arguments where the interface allows none.
     Ref<T> pickOrNone(FuzzInput& in) const { return in.below(8) == 0 ? nullptr : pick(in); }
-    bool full() const { return all_.size() >= kMostObjects; }
+    bool full() const { return made_ >= kMostObjects; }
 
 private:
-    std::vector<std::weak_ptr<T>> all_;
+    std::size_t made_ = 0;
     std::vector<Ref<T>> kept_;
 };
 
