@@ -3,7 +3,7 @@
 # corpus (tests/fuzz/corpus).
 #
 #   tests/fuzz/run.sh               the test command's run: seed 1 and a fixed number of runs
-#                                   (KELVARA_FUZZ_RUNS, default 8000), so that one build always
+#                                   (KELVARA_FUZZ_RUNS, default 10000), so that one build always
 #                                   runs the same inputs
 #   tests/fuzz/run.sh --hunt SECS   a longer hunt with a fresh seed; inputs that reach new code
 #                                   are kept in build/fuzz/found, a failing one in build/fuzz/crashes
@@ -52,7 +52,7 @@ else
 fi
 log=$build/run.log
 status=0
-"${fixed[@]}" "$build/kelvara-fuzz" "${options[@]}" -seed=1 -runs="${KELVARA_FUZZ_RUNS:-8000}" -reload=0 \
+"${fixed[@]}" "$build/kelvara-fuzz" "${options[@]}" -seed=1 -runs="${KELVARA_FUZZ_RUNS:-10000}" -reload=0 \
     -artifact_prefix="$build/crashes/" "$scratch" tests/fuzz/corpus >"$log" 2>&1 || status=$?
 rm -rf "$scratch"
 if ((status != 0)); then
