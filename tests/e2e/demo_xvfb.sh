@@ -37,7 +37,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$demo" --seed 11 --report --screenshot "$shot" >"$out" 2>"$err" &
+bash "$(dirname "$0")/window_program.sh" "$demo" --seed 11 --report --screenshot "$shot" >"$out" 2>"$err" &
 demo_pid=$!
 
 window=$(timeout 20 xdotool search --sync --name '^Kelvara$' | head -n1) || fail "no window titled Kelvara appeared"

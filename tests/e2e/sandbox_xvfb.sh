@@ -35,7 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$sandbox" --scene ropes --seed 5 --report --shots "$artifacts" >"$out" 2>"$err" &
+bash "$(dirname "$0")/window_program.sh" "$sandbox" --scene ropes --seed 5 --report --shots "$artifacts" >"$out" 2>"$err" &
 pid=$!
 
 # await REGEX: waits for the next line of the sandbox's output after the last one awaited that
