@@ -118,12 +118,16 @@ const char* createRule(Scene& s, FuzzInput& in, int choice)
     switch (choice) {
     case 0:
         if (!s.exclusions.full()) {
-            s.exclusions.add(in, in.below(2) == 0 ? AddIDExclusion(n[0], n[1]) : IDexc::Create(n[0], n[1]));
+            const bool byFunction = in.below(2) == 0;
+            const Ref<IDexc> exclusion = byFunction ? AddIDExclusion(n[0], n[1]) : IDexc::Create(n[0], n[1]);
+            s.exclusions.add(in, exclusion);
         }
         return "AddIDExclusion";
-    case 1:
-        in.below(2) == 0 ? AddIDALL(n[0]) : IDALL::Create(n[0]);
+    case 1: {
+        const bool byFunction = in.below(2) == 0;
+        byFunction ? AddIDALL(n[0]) : IDALL::Create(n[0]);
         return "AddIDALL";
+    }
     case 2:
         if (!s.properties.full()) {
             const auto f = in.floats<4>();
@@ -148,13 +152,15 @@ const char* createObject(Scene& s, FuzzInput& in)
     case 0:
     case 1:
         if (!s.verlets.full()) {
-            s.verlets.add(in, createParticle(in));
+            const Ref<Verlet> v = createParticle(in);
+            s.verlets.add(in, v);
         }
         return "Verlet::Create";
     case 2:
         if (!s.polysegs.full()) {
             const auto f = in.floats<5>();  // the ends, then the friction
-            s.polysegs.add(in, Polyseg::Create(f[0], f[1], f[2], f[3], f[4], /*id=*/in.anyInt()));
+            const int id = in.anyInt();
+            s.polysegs.add(in, Polyseg::Create(f[0], f[1], f[2], f[3], f[4], id));
         }
         return "Polyseg::Create";
     case 3:
@@ -167,14 +173,18 @@ const char* createObject(Scene& s, FuzzInput& in)
     case 4:
     case 5:
     case 6:
-    case 7:
-        return createRule(s, in, in.below(4));
+    case 7: {
+        const int rule = in.below(4);
+        return createRule(s, in, rule);
+    }
     case 8:
         return createPicture(s, in);
     case 9:
         return createPhysicsImage(s, in);
-    default:
-        return createConnecting(s, in, in.below(4));
+    default: {
+        const int connection = in.below(4);
+        return createConnecting(s, in, connection);
+    }
     }
 }
 
@@ -254,7 +264,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Scene scene;
     checkAfter("the start");
     while (!in.empty()) {
-        checkAfter(kGroups[in.below(kGroupCount)](scene, in));
+        const Group group = kGroups[in.below(kGroupCount)];
+        checkAfter(group(scene, in));
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // world_fuzz_calls.cpp: the fuzz target's writes of public fields and its calls of methods,
-// world functions, the step's parts, the drawing and the geometry helpers. Every call takes
-// its values from arrays read before it, so an input means the same with every compiler.
+// world functions, the step's parts, the drawing and the geometry helpers. Every value is read
+// from the input into a named local (or an array) before the call that takes it, never inside
+// an argument list: the arguments of one call are evaluated in no fixed order, and an input
+// must mean the same with every compiler.
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -187,7 +189,11 @@ const char* callParticleMethod(Scene& s, FuzzInput& in)
     case 6: v->setradius(upTo(f[0], kMostRadius)); return "Verlet::setradius";
     case 7: v->setvelocity(f[0], f[1]); return "Verlet::setvelocity";
     case 8: v->addvelocity(f[0], f[1]); return "Verlet::addvelocity";
-    case 9: v->attachimage(s.pictures.pickOrNone(in)); return "Verlet::attachimage";
+    case 9: {
+        const ImageRef picture = s.pictures.pickOrNone(in);
+        v->attachimage(picture);
+        return "Verlet::attachimage";
+    }
     case 10:
         v->rotate(f[0]);
         v->setangle(f[1]);
@@ -195,7 +201,11 @@ const char* callParticleMethod(Scene& s, FuzzInput& in)
         v->alpha(f[0]);
         return "Verlet::rotate";
     case 11: v->blend(n[0]); v->color(n[1], n[2], n[3]); return "Verlet::color";
-    case 12: v->replaceproperties(s.verlets.pickOrNone(in)); return "Verlet::replaceproperties";
+    case 12: {
+        const Ref<Verlet> model = s.verlets.pickOrNone(in);
+        v->replaceproperties(model);
+        return "Verlet::replaceproperties";
+    }
     case 13:
         v->setfluidproperties(n[0], upTo(f[0], kMostRadius), f[1], f[2], f[3], n[1]);
         return "Verlet::setfluidproperties";
@@ -253,7 +263,8 @@ bool fitsInt(long long v) { return v >= std::numeric_limits<int>::min() && v <= 
 // short run can afford leaves the grid as it is.
 const char* activateGrid(Scene& s, FuzzInput& in)
 {
-    const int cellsize = std::min(in.anyInt(), kMostMaxsize);
+    const int asked = in.anyInt();
+    const int cellsize = std::min(asked, kMostMaxsize);
     const World& w = s.world;
     const long long width = static_cast<long long>(w.boundright) - w.boundleft;
     const long long height = static_cast<long long>(w.boundbottom) - w.boundtop;
@@ -323,11 +334,12 @@ const char* callWorldFunction(Scene& s, FuzzInput& in)
     case 4: SetCamera(f[0], f[1]); return "SetCamera";
     case 5: return activateGrid(s, in);
     case 6: {
-        const std::string name = std::to_string(in.below(4));
+        const int given = in.below(4);
         if (const auto v = s.verlets.pick(in)) {
-            v->name = name;
+            v->name = std::to_string(given);
         }
-        FindVerlet(std::to_string(in.below(4)));
+        const int sought = in.below(4);
+        FindVerlet(std::to_string(sought));
         return "FindVerlet";
     }
     default: return updateWorld(s, in);
@@ -342,8 +354,16 @@ const char* callStepPart(Scene& s, FuzzInput& in)
     case 2: CollidePolysegs(); return "CollidePolysegs";
     case 3: CollideConstraints(); return "CollideConstraints";
     case 4: flconstraint::update(); return "flconstraint::update";
-    case 5: in.below(2) == 0 ? ccollide::update() : ccollide::clear(); return "ccollide::update";
-    case 6: in.below(2) == 0 ? vcollision::update() : vcollision::clear(); return "vcollision::update";
+    case 5: {
+        const bool update = in.below(2) == 0;
+        update ? ccollide::update() : ccollide::clear();
+        return "ccollide::update";
+    }
+    case 6: {
+        const bool update = in.below(2) == 0;
+        update ? vcollision::update() : vcollision::clear();
+        return "vcollision::update";
+    }
     case 7: {
         const Ref<Verlet> a = s.verlets.pick(in);
         const Ref<Verlet> b = s.verlets.pick(in);
@@ -409,7 +429,8 @@ const char* callGeometry(Scene& /*s*/, FuzzInput& in)
     case 3: PointAwayFrom(f[0], f[1], f[2], f[3], f[4]); break;
     case 4: EdgeCrossesRay(f[0], f[1], f[2], f[3], f[4], f[5]); break;
     default: {
-        std::vector<float> polygon(static_cast<std::size_t>(in.below(12)));
+        const int values = in.below(12);
+        std::vector<float> polygon(static_cast<std::size_t>(values));
         for (float& value : polygon) {
             value = in.anyFloat();
         }
