@@ -42,7 +42,7 @@ struct ExampleHost::Screen {
     std::unique_ptr<DrawLayerScope> installed;
 };
 
-ExampleHost::ExampleHost(std::string name, std::string about, int argc, char** argv) : name_(std::move(name))
+ExampleHost::ExampleHost(std::string name, const std::string& about, int argc, char** argv) : name_(std::move(name))
 {
     bool headless = false;
     for (int i = 1; i < argc; ++i) {

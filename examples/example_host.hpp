@@ -30,7 +30,7 @@ class ExampleHost {
 public:
     /// Reads the command line and opens the screen. `name` names the program in messages,
     /// `about` is the first line of --help.
-    ExampleHost(std::string name, std::string about, int argc, char** argv);
+    ExampleHost(std::string name, const std::string& about, int argc, char** argv);
     ~ExampleHost();
     ExampleHost(const ExampleHost&) = delete;
     ExampleHost& operator=(const ExampleHost&) = delete;
