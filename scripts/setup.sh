@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config python3 libsdl2-dev libsdl2-ttf-dev libpng-dev zlib1g-dev fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool)
+    packages+=(clang-format-14 clang-tidy-14)  # scripts/check-format.sh and scripts/lint.sh
 fi
 
 missing=()
