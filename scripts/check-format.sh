@@ -24,8 +24,9 @@ if ! command -v "$tool" >/dev/null; then
     echo "check-format: $tool not found (scripts/setup.sh --test installs clang-format)" >&2
     exit 2
 fi
-if ! "$tool" --version | grep -q 'version 14\.'; then
-    echo "check-format: $tool is not clang-format 14: $("$tool" --version)" >&2
+version=$("$tool" --version)
+if [[ $version != *"version 14."* ]]; then
+    echo "check-format: $tool is not clang-format 14: $version" >&2
     exit 2
 fi
 
