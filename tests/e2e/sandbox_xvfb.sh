@@ -6,6 +6,7 @@
 # have its pixels where that action put them.
 # Usage: with_xvfb.sh sandbox_xvfb.sh SANDBOX SANDBOX_PIXELS ARTIFACT_DIR   (exit 77: skipped)
 set -euo pipefail
+source "$(dirname "$0")/find_window.sh"
 
 sandbox=$1
 pixels=$2
@@ -60,7 +61,7 @@ await() {
 lit() { "$pixels" lit "$1" "$2" "$3" "$4"; }
 shot_of() { awk '{print $2}' <<<"$1"; }
 
-window=$(timeout 20 xdotool search --sync --name '^Kelvara sandbox$' | head -n1) || fail "no window appeared"
+window=$(find_window '^Kelvara sandbox$') || fail "no window appeared"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 await '^scene 3 ropes$' >/dev/null
 start=$(shot_of "$(await '^shot ')")
