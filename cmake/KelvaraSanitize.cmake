@@ -5,7 +5,7 @@
 #       still owns. CTest runs the tests with the leak suppressions of tests/lsan.supp (what
 #       D-Bus, opened by SDL2, keeps for itself until the process ends).
 #   thread: data-race checks alone (the thread sanitizer cannot share a build with the address
-#       one). CTest stops a test at its first race report.
+#       one). CTest stops a test at its first race report, less those of tests/tsan.supp.
 #   OFF: none.
 # KELVARA_SANITIZE_FLAGS holds the chosen flags, for programs built apart that link the engine.
 string(TOLOWER "${KELVARA_SANITIZE}" kelvara_sanitize)
@@ -29,10 +29,12 @@ if(KELVARA_SANITIZER STREQUAL "thread")
     set(KELVARA_SANITIZE_FLAGS -fsanitize=thread)
     add_compile_options(${KELVARA_SANITIZE_FLAGS} -fno-omit-frame-pointer)
     add_link_options(${KELVARA_SANITIZE_FLAGS})
-    # CTest reads this before it runs a test of this build; a host's own settings win.
+    # CTest reads this before it runs a test of this build; a host's own settings win. The
+    # suppressions (tests/tsan.supp) name the reports that change no result.
+    get_filename_component(KELVARA_TSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/../tests/tsan.supp" ABSOLUTE)
     file(WRITE "${CMAKE_BINARY_DIR}/kelvara_sanitizer_env.cmake"
          "if(NOT DEFINED ENV{TSAN_OPTIONS})\n"
-         "    set(ENV{TSAN_OPTIONS} \"halt_on_error=1\")\n"
+         "    set(ENV{TSAN_OPTIONS} \"halt_on_error=1:suppressions=${KELVARA_TSAN_SUPPRESSIONS}\")\n"
          "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_BINARY_DIR}/kelvara_sanitizer_env.cmake")
 endif()

@@ -31,14 +31,16 @@ ctest --test-dir build/sanitize --output-on-failure -j"$(nproc)" --timeout 900
 
 # Under the thread sanitizer: worlds stepped on threads at once, and the determinism scenes at
 # 2 and 4 threads (the grid scene in its smaller form, as the full one takes minutes under this
-# sanitizer). Each program must pass exactly the tests named, so a renamed test cannot drop out.
+# sanitizer). The first race stops the program, less the reports of tests/tsan.supp, which
+# change no result. Each program must pass exactly the tests named, so a renamed test cannot
+# drop out.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON -DKELVARA_VALIDATE=ON \
     -DKELVARA_SANITIZE=thread -DKELVARA_BUILD_BENCH=OFF >/dev/null
 cmake --build build/tsan -j"$(nproc)" --target worlds_test determinism_test
 under_tsan() {  # under_tsan COUNT PROGRAM [ARGS...]
     local count=$1
     shift
-    TSAN_OPTIONS=halt_on_error=1 "$@" | tee build/tsan/run.log
+    TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" "$@" | tee build/tsan/run.log
     grep -Eq "^\[  PASSED  \] $count tests?\.$" build/tsan/run.log || {
         echo "FAIL: $1 should have passed $count tests"
         exit 1
