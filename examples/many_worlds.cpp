@@ -77,6 +77,7 @@ void stepOnPool(std::vector<std::unique_ptr<World>>& worlds, int threads, int st
     std::atomic<long long> next{0};
     std::vector<std::atomic<int>> done(worlds.size());  // steps taken by each world
     std::vector<std::jthread> pool;
+    pool.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&] {
             for (long long job = next++; job < total; job = next++) {

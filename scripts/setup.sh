@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # setup.sh: installs whatever Debian packages Kelvara needs and the machine lacks.
-# Usage: scripts/setup.sh [--test]   (--test adds what the test suite needs: GoogleTest, Xvfb, xdotool)
+# Usage: scripts/setup.sh [--test]   (--test adds what the test suite needs: GoogleTest, Xvfb, xdotool,
+#                                     clang with libFuzzer for the fuzz target, clang-format and
+#                                     clang-tidy for the layout check and the lint)
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config python3 libsdl2-dev libsdl2-ttf-dev libpng-dev zlib1g-dev fonts-dejavu-core libimgui-dev)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool doxygen)
+    packages+=(clang libclang-rt-14-dev)  # the fuzz target: clang, and libFuzzer's runtime
+    packages+=(clang-format-14 clang-tidy-14)  # scripts/check-format.sh and scripts/lint.sh
 fi
 
 missing=()

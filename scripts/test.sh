@@ -2,13 +2,55 @@
 # test.sh: sets up, builds everything (warnings as errors) and runs the whole test suite; then
 # builds the profile-fed Release build that the benchmarks measure (scripts/pgo-build.sh) and
 # runs the suite on it too, so the figures we report come from a build that steps alike.
+# Last comes the hunt for faults: the suite once more under the address and undefined-behaviour
+# sanitizers (build/sanitize, no recovery); the tests that step worlds on several threads under
+# the thread sanitizer (build/tsan, the first race fails); and the fuzz target for a fixed
+# number of runs from its checked-in corpus (tests/fuzz/run.sh).
+# clang-tidy (scripts/lint.sh) runs once the first build is done. The layout check
+# (scripts/check-format.sh) runs first when KELVARA_CHECK_FORMAT=1; it is off by default while
+# some sources are laid out otherwise than .clang-format says.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh --test
+if [[ "${KELVARA_CHECK_FORMAT:-0}" == 1 ]]; then
+    scripts/check-format.sh
+fi
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON -DKELVARA_VALIDATE=ON >/dev/null
 cmake --build build/test -j"$(nproc)"
+scripts/lint.sh build/test
 ctest --test-dir build/test --output-on-failure -j"$(nproc)" --timeout 600
 
 scripts/pgo-build.sh build/pgo -DKELVARA_BUILD_TESTS=ON -DKELVARA_WERROR=ON
 ctest --test-dir build/pgo --output-on-failure -j"$(nproc)" --timeout 600
+
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON -DKELVARA_VALIDATE=ON \
+    -DKELVARA_SANITIZE=address -DKELVARA_BUILD_BENCH=OFF >/dev/null
+cmake --build build/sanitize -j"$(nproc)"
+ctest --test-dir build/sanitize --output-on-failure -j"$(nproc)" --timeout 900
+
+# Under the thread sanitizer: worlds stepped on threads at once, and the determinism scenes at
+# 2 and 4 threads (the grid scene in its smaller form, as the full one takes minutes under this
+# sanitizer). The first race stops the program, less the reports of tests/tsan.supp, which
+# change no result. Each program must pass exactly the tests named, so a renamed test cannot
+# drop out.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON -DKELVARA_VALIDATE=ON \
+    -DKELVARA_SANITIZE=thread -DKELVARA_BUILD_BENCH=OFF >/dev/null
+cmake --build build/tsan -j"$(nproc)" --target worlds_test determinism_test
+under_tsan() {  # under_tsan COUNT PROGRAM [ARGS...]
+    local count=$1
+    shift
+    TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" "$@" | tee build/tsan/run.log
+    grep -Eq "^\[  PASSED  \] $count tests?\.$" build/tsan/run.log || {
+        echo "FAIL: $1 should have passed $count tests"
+        exit 1
+    }
+}
+under_tsan 3 build/tsan/tests/worlds_test
+under_tsan 4 build/tsan/tests/determinism_test --gtest_filter="\
+Threads/DeterminismAtThreads.AllPairsSceneMatchesRecordedHash/2Threads:\
+Threads/DeterminismAtThreads.AllPairsSceneMatchesRecordedHash/4Threads:\
+Determinism.SmallGridSceneAtEveryThreadCount:\
+Determinism.MixedWorldAtEveryThreadCount"
+
+tests/fuzz/run.sh

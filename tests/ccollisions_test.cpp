@@ -45,6 +45,9 @@ constexpr float kThird = 10.0f / 3.0f;
 const ContactCase kContactCases[] = {
     // stopping 1.5 short: the path reaches 2 beyond the particle and crosses
     {"StopsShortOfTheConstraint", 0, 100, 200, 100, 1, 1, 1, 100, 90, 100, 98.5f, 100, 99.5f, 0, 99.5f, 200, 99.5f},
+    // the same moving right toward a vertical constraint: the path reaches 2 beyond in x too
+    {"StopsShortOfAVerticalConstraint", 100, 0, 100, 200, 1, 1, 1, 90, 100, 98.5f, 100, 99.5f, 100, 99.5f, 0, 99.5f,
+     200},
     // a third of the way from the crossing to the particle; both ends move by the shift
     {"MiddleCrossing", 0, 100, 200, 100, 1, 1, 1, 100, 90, 100, 110, 100, 100 + kThird, 0, 100 + kThird, 200,
      100 + kThird},

@@ -88,6 +88,19 @@ TEST_P(DeterminismAtThreads, AllPairsSceneMatchesRecordedHash)
 INSTANTIATE_TEST_SUITE_P(Threads, DeterminismAtThreads, ::testing::Values(1, 2, 4),
                          [](const auto& param) { return std::to_string(param.param) + "Threads"; });
 
+// A smaller grid scene, for builds too slow for the full one (the thread sanitizer's): 300
+// boxes that pile up for 100 steps more, stepped alike on one thread, two and four.
+TEST(Determinism, SmallGridSceneAtEveryThreadCount)
+{
+    const Scene scene{.pairs = demo::PairSearch::Grid, .steps = 400, .spawnSteps = 300};
+    const std::uint64_t one = runScene(scene);
+    for (const int threads : {2, 4}) {
+        Scene shared = scene;
+        shared.threads = threads;
+        EXPECT_EQ(runScene(shared), one) << threads << " threads";
+    }
+}
+
 // A world with every kind of object: segments, a rope that tears, a solid wall, fluids that bond
 // and react, on the grid. Its bits, and what the host can read of the step (the intersect*
 // fields, the counts), are the same at every thread count.

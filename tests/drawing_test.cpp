@@ -1,6 +1,9 @@
 // drawing_test.cpp: debug drawing of the world, checked through the recorded calls of the
 // headless layer: layer order, the two hidden senses, where lines and particles truncate,
-// oval culling and the drawing state left behind.
+// oval culling, the drawing state left behind, and positions, radii and zooms far beyond
+// any window (huge, infinite, NaN).
+#include <limits>
+
 #include "kelvara_test.hpp"
 
 namespace kelvara::testing {
@@ -276,6 +279,181 @@ TEST_F(DrawingTest, DrawVerletOvalCullsByItsRadii)
     EXPECT_EQ(layer.calls(), (std::vector<DrawCall>{call(Kind::Oval, {-11, 799, 12, 4}),
                                                     call(Kind::Oval, {799, -11, 4, 12})}));
 }
+
+// ==== Beyond the window: huge, infinite and NaN values ====
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::min();
+
+bool lit(const platform::HeadlessDrawLayer& layer, int x, int y) { return layer.pixel(x, y).r != 0; }
+
+// A line from the window's middle to a far end keeps its direction; an end at infinity or
+// NaN has none, and the line is not drawn.
+struct FarLineCase {
+    const char* name;
+    float x2, y2;   // the far end, in world and window coordinates (zoom 1)
+    bool drawn;
+    int litX, litY;  // a pixel the line lights on its way there, when drawn
+};
+const FarLineCase kFarLineCases[] = {
+    {"HugeX", 1e30f, 400, true, 799, 400},
+    {"HugeNegativeY", 400, -3e9f, true, 400, 0},
+    {"BeyondIntDiagonal", -5e9f, 5e9f, true, 399, 401},
+    {"InfiniteX", kInf, 400, false, 0, 0},
+    {"NaNY", 400, kNaN, false, 0, 0},
+};
+void PrintTo(const FarLineCase& k, std::ostream* os) { *os << k.name; }
+class FarLine : public DrawingTest, public ::testing::WithParamInterface<FarLineCase> {};
+
+TEST_P(FarLine, SegmentsAndConstraintsAgree)
+{
+    const FarLineCase& k = GetParam();
+    addSegment(400, 400, k.x2, k.y2);
+    const auto far = makeVerlet({.x = 0, .y = 0});
+    Constraint::Create(makeVerlet({.x = 400, .y = 400}), far, 1.0f, 0, 0, -1.0f);
+    far->X = k.x2;
+    far->Y = k.y2;
+    far->hide();
+    for (int (*draw)() : {DrawPolysegs, DrawConstraints}) {
+        layer.clearScreen();
+        layer.clearCalls();
+        draw();
+        const auto lines = callsOf({Kind::Line});
+        if (!k.drawn) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].args[0], 400.0f);
+        EXPECT_EQ(lines[0].args[1], 400.0f);
+        EXPECT_FLOAT_EQ(lines[0].args[2], k.x2);
+        EXPECT_FLOAT_EQ(lines[0].args[3], k.y2);
+        EXPECT_TRUE(lit(layer, k.litX, k.litY));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, FarLine, ::testing::ValuesIn(kFarLineCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A particle without a picture: a NaN position or radius draws nothing; a huge or infinite
+// one is clamped, so it is culled unless the oval covers the window.
+struct FarParticleCase {
+    const char* name;
+    float x, y, radius;
+    bool coversWindow;  // else: nothing drawn
+};
+const FarParticleCase kFarParticleCases[] = {
+    {"NaNPosition", kNaN, 400, 2, false},
+    {"NaNRadius", 400, 400, kNaN, false},
+    {"InfinitePosition", kInf, 400, 2, false},
+    {"FarBeyondInt", -1e20f, 400, 2, false},
+    {"InfiniteRadius", 400, 400, kInf, true},
+    {"HugeRadius", 400, 400, 3e9f, true},
+    {"HugeNegativeRadius", 400, 400, -1e30f, false},
+    {"HugeRadiusFarAway", 1e30f, 400, 1e30f, true},
+};
+void PrintTo(const FarParticleCase& k, std::ostream* os) { *os << k.name; }
+class FarParticle : public DrawingTest, public ::testing::WithParamInterface<FarParticleCase> {};
+
+TEST_P(FarParticle, IsClampedCulledOrSkipped)
+{
+    const FarParticleCase& k = GetParam();
+    const auto v = makeVerlet({.x = 400, .y = 400});
+    v->X = k.x;
+    v->Y = k.y;
+    v->Siz = k.radius;
+    EXPECT_EQ(DrawVerlets(), 0);
+    const auto ovals = callsOf({Kind::Oval});
+    if (!k.coversWindow) {
+        EXPECT_TRUE(ovals.empty());
+        return;
+    }
+    ASSERT_EQ(ovals.size(), 1u);
+    const std::vector<float>& box = ovals[0].args;  // x, y, w, h
+    EXPECT_LE(box[0], 0.0f);
+    EXPECT_LE(box[1], 0.0f);
+    EXPECT_GE(box[0] + box[2], 800.0f);
+    EXPECT_GE(box[1] + box[3], 800.0f);
+    EXPECT_TRUE(lit(layer, 0, 0));
+    EXPECT_TRUE(lit(layer, 799, 799));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, FarParticle, ::testing::ValuesIn(kFarParticleCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(DrawingTest, ParticlePictureAtNaNOrFarAwayIsNotDrawn)
+{
+    auto picture = std::make_shared<Image>();
+    picture->width = picture->height = 10;
+    for (float x : {kNaN, kInf, -kInf, 1e30f, -3e9f}) {
+        const auto v = makeVerlet({.x = 400, .y = 400});
+        v->attachimage(picture);
+        v->X = x;
+    }
+    makeVerlet({.x = 400, .y = 400, .radius = 2})->Y = kNaN;
+    DrawVerlets();
+    EXPECT_TRUE(shapes().empty());
+    // the drawing state is still set for each and reset at the end
+    EXPECT_EQ(callsOf({Kind::Color}).size(), 7u);
+}
+
+TEST_F(DrawingTest, HugeZoomDrawsWhatCoversTheWindowOnly)
+{
+    auto picture = std::make_shared<Image>();
+    picture->width = picture->height = 30;
+    addSegment(399, 400, 401, 400);  // about the zoom centre: crosses the whole window
+    makeVerlet({.x = 400, .y = 400, .radius = 2});  // at the zoom centre: covers it
+    makeVerlet({.x = 100, .y = 100, .radius = 2});  // zoomed far outside
+    const auto a = makeVerlet({.x = 100, .y = 300}), b = makeVerlet({.x = 110, .y = 300});
+    a->hide();
+    b->hide();
+    PhysicsImage::Create(Constraint::Create(a, b, 1.0f, 0, 0, -1.0f), picture, 255, 255, 255, 1, 1, 1, 3, 1);
+    EXPECT_EQ(SetZoom(1e10f, 1e10f), 0);
+    EXPECT_EQ(DrawWorld(), 0);
+
+    const auto drawn = shapes();
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].kind, Kind::Line);  // the constraint, wholly above the window
+    EXPECT_FLOAT_EQ(drawn[0].args[1], (300.0f - 400.0f) * 1e10f + 400.0f);
+    EXPECT_EQ(drawn[1].kind, Kind::Oval);
+    EXPECT_LE(drawn[1].args[0], 0.0f);
+    EXPECT_GE(drawn[1].args[0] + drawn[1].args[2], 800.0f);
+    EXPECT_EQ(drawn[2].kind, Kind::Line);
+    EXPECT_FLOAT_EQ(drawn[2].args[0], -1e10f + 400.0f);
+    EXPECT_FLOAT_EQ(drawn[2].args[2], 1e10f + 400.0f);
+}
+
+// Radii and positions at the limits of int: the culling test and the box never overflow.
+struct OvalLimitCase {
+    const char* name;
+    int x, y, rx, ry;
+    bool drawn;
+};
+const OvalLimitCase kOvalLimitCases[] = {
+    {"LargestRadiiInTheMiddle", 400, 400, kIntMax, kIntMax, true},
+    {"LargestRadiusAtTheLargestX", kIntMax, 400, kIntMax, 2, true},
+    {"LargestRadiusAtTheSmallestX", kIntMin, 400, kIntMax, 2, false},
+    {"SmallestRadii", 400, 400, kIntMin, kIntMin, false},
+    {"SmallestRadiusAtTheSmallestY", 400, kIntMin, 2, kIntMin, false},
+};
+void PrintTo(const OvalLimitCase& k, std::ostream* os) { *os << k.name; }
+class OvalLimits : public DrawingTest, public ::testing::WithParamInterface<OvalLimitCase> {};
+
+TEST_P(OvalLimits, CullAndDrawIn64Bits)
+{
+    const OvalLimitCase& k = GetParam();
+    EXPECT_EQ(DrawVerletOval(k.x, k.y, k.rx, k.ry), 0);
+    if (!k.drawn) {
+        EXPECT_TRUE(layer.calls().empty());
+        return;
+    }
+    const auto wide = [](long long v) { return static_cast<float>(v); };
+    const long long x = k.x, y = k.y, rx = k.rx, ry = k.ry;
+    EXPECT_EQ(layer.calls(), (std::vector<DrawCall>{call(Kind::Oval, {wide(x - rx), wide(y - ry), wide(2 * rx),
+                                                                      wide(2 * ry)})}));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, OvalLimits, ::testing::ValuesIn(kOvalLimitCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ==== Missing references ====
 

@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,39 @@ TEST_F(GridTest, ReversedBoundsLayNoCells)
     makeVerlet({.x = -5, .y = -5});
     Grid::Update();  // nothing to place and nothing to pair, and no stray index
     EXPECT_TRUE(offeredPairs().empty());
+}
+
+// A world step on bounds reversed one way or both: no cell is laid, so the grid pairs nothing,
+// on one thread and on two. Two overlapping particles keep their offset along each axis whose
+// bounds are not reversed (along a reversed one the bounds hold both at the same place).
+TEST_F(GridTest, WorldStepOnReversedBoundsPairsNothing)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{"rows reversed", 800, -20}, Case{"columns reversed", -20, 800},
+                          Case{"both reversed", -20, -20}}) {
+        for (const int threads : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            SetBounds(0, 0, c.width, c.height);
+            SetThreads(threads);
+            ASSERT_EQ(Grid::Activate(8), 1);
+            auto a = makeVerlet({.x = 20, .y = 20, .id = 1});
+            auto b = makeVerlet({.x = 22.5f, .y = 22, .id = 2});  // 3.2 apart, radii 2 and 2
+            step();
+            EXPECT_EQ(w.verletcount, 2);
+            if (c.width > 0) {
+                EXPECT_FLOAT_EQ(b->X - a->X, 2.5f);
+            }
+            if (c.height > 0) {
+                EXPECT_FLOAT_EQ(b->Y - a->Y, 2.0f);
+            }
+            a->remove();
+            b->remove();
+        }
+    }
 }
 
 // Bounds that span most of the int range, whose width has no int, still lay their cells; a

@@ -5,6 +5,7 @@
 #include "kelvara_test.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace kelvara::testing {
 namespace {
@@ -294,6 +295,93 @@ TEST_F(ImagesTest, CullingUsesTheCurrentWindowSize)
     DrawImageOnScreen(picture, 50, 160, 0);
     ASSERT_EQ(small.calls().size(), 1u);
     EXPECT_EQ(small.calls()[0].args, (std::vector<float>{259, 159, 0}));
+}
+
+// ==== Beyond the window: huge, infinite and NaN values ====
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::min();
+
+// Sizes and positions at the limits of int: the margin and the test are worked out in 64
+// bits, so a picture as wide as an int still shows from anywhere, and nothing overflows.
+struct ScreenLimitCase {
+    const char* name;
+    int width, height, x, y;
+    bool drawn;
+};
+const ScreenLimitCase kScreenLimitCases[] = {
+    {"LargestPictureInTheMiddle", kIntMax, kIntMax, 400, 400, true},
+    {"LargestPictureAtTheSmallestX", kIntMax, kIntMax, kIntMin, 400, true},
+    {"LargestPictureAtTheLargestY", kIntMax, kIntMax, 400, kIntMax, true},
+    {"SmallPictureAtTheSmallestX", 30, 30, kIntMin, 400, false},
+    {"SmallPictureAtTheLargestX", 30, 30, kIntMax, 400, false},
+    {"SmallestSizes", kIntMin, kIntMin, 400, 400, false},
+};
+void PrintTo(const ScreenLimitCase& k, std::ostream* os) { *os << k.name; }
+class ScreenLimits : public ImagesTest, public ::testing::WithParamInterface<ScreenLimitCase> {};
+
+TEST_P(ScreenLimits, CullIn64Bits)
+{
+    const ScreenLimitCase& k = GetParam();
+    const ImageRef image = makePicture(k.width, k.height);
+    EXPECT_EQ(DrawImageOnScreen(image, k.x, k.y, 0), 0);
+    if (!k.drawn) {
+        EXPECT_TRUE(layer.calls().empty());
+        return;
+    }
+    EXPECT_EQ(layer.calls(), (std::vector<DrawCall>{call(Kind::Image, {static_cast<float>(k.x),
+                                                                       static_cast<float>(k.y), 0},
+                                                         image.get())}));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenLimits, ::testing::ValuesIn(kScreenLimitCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A zoomed point that is NaN draws nothing; one beyond the range of int is clamped to it, so
+// only a picture wide enough to reach the window from there is drawn.
+TEST_F(ImagesTest, DrawImageZoomedClampsFarPointsAndSkipsNaN)
+{
+    w.zoomcenterx = 400;
+    w.zoomcentery = 400;
+    for (float x : {NAN, kInf, -kInf, 1e30f, -3e9f}) {
+        DrawImageZoomed(picture, x, 400, 0);
+        DrawImageZoomed(picture, 400, x, 0);
+    }
+    EXPECT_TRUE(layer.calls().empty());
+
+    const ImageRef huge = makePicture(kIntMax, 2);  // a margin of 2^31 + 1
+    DrawImageZoomed(huge, 1e30f, 400, 0);
+    DrawImageZoomed(huge, 400, -kInf, 0);
+    DrawImageZoomed(huge, NAN, 400, 0);
+    w.zoomx = 1e10f;  // (400.5 - 400) * 1e10 + 400 = 5e9
+    DrawImageZoomed(huge, 400.5f, 400, 0);
+    const std::vector<DrawCall> expected = {call(Kind::Image, {static_cast<float>(kIntMax), 400, 0}, huge.get()),
+                                            call(Kind::Image, {400, static_cast<float>(kIntMin), 0}, huge.get()),
+                                            call(Kind::Image, {static_cast<float>(kIntMax), 400, 0}, huge.get())};
+    EXPECT_EQ(layer.calls(), expected);
+}
+
+TEST_F(ImagesTest, PhysicsImagesAtNaNOrFarAwayAreNotDrawnAndTheStateIsReset)
+{
+    const auto nan = join(100, 100, 100, 120);
+    nan->v1->X = NAN;
+    const auto far = join(100, 100, 100, 120);
+    far->v1->Y = far->v2->Y = -1e30f;
+    const auto inf = join(100, 100, 100, 120);
+    inf->v2->X = kInf;
+    const auto zoomedAway = join(300, 100, 300, 120);
+    for (const auto& c : {nan, far, inf, zoomedAway}) {
+        attach(c);
+    }
+    w.zoomcenterx = 400;
+    SetZoom(1e10f, 1.0f);  // 300 - 400 times 1e10: far left of the window
+
+    EXPECT_EQ(DrawPhysicsImages(), 0);
+    EXPECT_TRUE(callsOf(Kind::Image).empty());
+    EXPECT_EQ(callsOf(Kind::Color).size(), 5u);  // each image's style, then the reset
+    const auto& calls = layer.calls();
+    ASSERT_GE(calls.size(), kStateReset.size());
+    EXPECT_EQ(std::vector<DrawCall>(calls.end() - static_cast<long>(kStateReset.size()), calls.end()), kStateReset);
 }
 
 // ==== Lifetime: only remove() stops the drawing ====

@@ -123,7 +123,7 @@ TEST_F(VerletsTest, OnlyCreateAndFluidPropertiesRaiseMaxsize)
     auto small = makeVerlet({.radius = 1.0f});
     small->replaceproperties(big);
     EXPECT_EQ(w.maxsize, afterBig);
-    small->setfluidproperties(1, /*flrad=*/40.7f, 2.0f, 0.5f, 0.5f, 3);
+    small->setfluidproperties(1, /*fluidRadius=*/40.7f, 2.0f, 0.5f, 0.5f, 3);
     EXPECT_EQ(w.maxsize, 83);  // 2 * 40.7 + 2 = 83.4
 }
 

@@ -7,10 +7,16 @@
 #include <kelvara/images.hpp>
 #include <kelvara/polysegs.hpp>
 #include <kelvara/verlets.hpp>
+#include <kelvara/detail/windowpixel.hpp>
+
+#include <cmath>
+#include <cstdint>
 
 namespace kelvara {
 
 namespace {
+
+using detail::windowPixel;
 
 // The state lines are drawn in: opaque white, alpha blending, not scaled or turned.
 void setLineState(DrawLayer& layer)
@@ -23,20 +29,30 @@ void setLineState(DrawLayer& layer)
 }
 
 // Lines truncate the camera-shifted world position first and zoom it afterwards (so at zoom
-// z their ends move in steps of z pixels); the zoomed ends are not truncated again.
-void drawLineZoomed(DrawLayer& layer, const World& w, int x1, int y1, int x2, int y2)
+// z their ends move in steps of z pixels); the zoomed ends are not truncated again. The
+// truncation stays in float (the same value an int would hold, for every float), so a far
+// end keeps the line's direction. A line with an infinite or NaN end is not drawn.
+void drawLineZoomed(DrawLayer& layer, const World& w, float x1, float y1, float x2, float y2)
 {
     const float zx = w.zoomx, zy = w.zoomy, cx = w.zoomcenterx, cy = w.zoomcentery;
-    layer.drawLine((static_cast<float>(x1) - cx) * zx + cx, (static_cast<float>(y1) - cy) * zy + cy,
-                   (static_cast<float>(x2) - cx) * zx + cx, (static_cast<float>(y2) - cy) * zy + cy);
+    const float sx1 = (x1 - cx) * zx + cx, sy1 = (y1 - cy) * zy + cy;
+    const float sx2 = (x2 - cx) * zx + cx, sy2 = (y2 - cy) * zy + cy;
+    if (std::isfinite(sx1) && std::isfinite(sy1) && std::isfinite(sx2) && std::isfinite(sy2)) {
+        layer.drawLine(sx1, sy1, sx2, sy2);
+    }
 }
 
-// An oval of radii (rx, ry) centred on (x, y), unless it lies wholly outside the window.
+// x truncated toward zero as a float: +0 where an int would hold 0 (no -0 from -0.5).
+float truncated(float x) { return std::trunc(x) + 0.0f; }
+
+// An oval of radii (rx, ry) centred on (x, y), unless it lies wholly outside the window. The
+// test and the box are worked out in 64 bits, so no radius or position overflows them.
 void drawVerletOval(DrawLayer& layer, int width, int height, int x, int y, int rx, int ry)
 {
-    if (x > -rx && x < width + rx && y > -ry && y < height + ry) {
-        layer.drawOval(static_cast<float>(x - rx), static_cast<float>(y - ry), static_cast<float>(2 * rx),
-                       static_cast<float>(2 * ry));
+    const std::int64_t x64 = x, y64 = y, rx64 = rx, ry64 = ry;
+    if (x64 > -rx64 && x64 < width + rx64 && y64 > -ry64 && y64 < height + ry64) {
+        layer.drawOval(static_cast<float>(x64 - rx64), static_cast<float>(y64 - ry64), static_cast<float>(2 * rx64),
+                       static_cast<float>(2 * ry64));
     }
 }
 
@@ -68,8 +84,8 @@ int DrawConstraints()
         if (c.hidden != 0 || !c.v1 || !c.v2) {
             continue;
         }
-        drawLineZoomed(layer, w, static_cast<int>(c.v1->X + camx), static_cast<int>(c.v1->Y + camy),
-                       static_cast<int>(c.v2->X + camx), static_cast<int>(c.v2->Y + camy));
+        drawLineZoomed(layer, w, truncated(c.v1->X + camx), truncated(c.v1->Y + camy), truncated(c.v2->X + camx),
+                       truncated(c.v2->Y + camy));
     }
     return 0;
 }
@@ -77,6 +93,8 @@ int DrawConstraints()
 // Particles with hidden != 0 are drawn. A picture is drawn at the particle, turned by its
 // angle and scaled by its own scale times the zoom; without one the particle is a filled
 // oval of its radius, neither scaled nor turned. ghost and active do not change the look.
+// A particle whose window position (or, for an oval, radius) is NaN is not drawn; its
+// settings still go to the layer.
 int DrawVerlets()
 {
     const World& w = world();
@@ -98,15 +116,20 @@ int DrawVerlets()
         layer.setScale(v.sclx * zoomx, v.scly * zoomy);
         layer.setColor(v.r, v.g, v.b);
         // particles zoom first and truncate the window position (unlike lines)
-        const int sx = static_cast<int>((v.X + camx - zoomcenterx) * zoomx + zoomcenterx);
-        const int sy = static_cast<int>((v.Y + camy - zoomcentery) * zoomy + zoomcentery);
+        int sx = 0, sy = 0;
+        const bool placed = windowPixel((v.X + camx - zoomcenterx) * zoomx + zoomcenterx, sx) &&
+                            windowPixel((v.Y + camy - zoomcentery) * zoomy + zoomcentery, sy);
         if (v.image) {
-            DrawImageOnScreen(v.image, sx, sy, 0);
+            if (placed) {
+                DrawImageOnScreen(v.image, sx, sy, 0);
+            }
         } else {
             layer.setScale(1.0f, 1.0f);
             layer.setRotation(0.0f);
-            drawVerletOval(layer, width, height, sx, sy, static_cast<int>(v.Siz * zoomx),
-                           static_cast<int>(v.Siz * zoomy));
+            int rx = 0, ry = 0;
+            if (placed && windowPixel(v.Siz * zoomx, rx) && windowPixel(v.Siz * zoomy, ry)) {
+                drawVerletOval(layer, width, height, sx, sy, rx, ry);
+            }
         }
     }
     layer.setScale(1.0f, 1.0f);
@@ -128,8 +151,8 @@ int DrawPolysegs()
     const int count = w.polysegcount;
     for (int i = 0; i < count; ++i) {
         const Polyseg& s = *w.polysegs[static_cast<std::size_t>(i)];
-        drawLineZoomed(layer, w, static_cast<int>(s.X1 + camx), static_cast<int>(s.Y1 + camy),
-                       static_cast<int>(s.X2 + camx), static_cast<int>(s.Y2 + camy));
+        drawLineZoomed(layer, w, truncated(s.X1 + camx), truncated(s.Y1 + camy), truncated(s.X2 + camx),
+                       truncated(s.Y2 + camy));
     }
     return 0;
 }
@@ -144,7 +167,8 @@ int DrawVerletOval(int x, int y, int rx, int ry)
 // Lines are not culled: the drawing layer clips them to the window.
 int DrawLineZoomed(int x1, int y1, int x2, int y2)
 {
-    drawLineZoomed(drawLayer(), world(), x1, y1, x2, y2);
+    drawLineZoomed(drawLayer(), world(), static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                   static_cast<float>(y2));
     return 0;
 }
 

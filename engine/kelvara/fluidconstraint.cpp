@@ -48,16 +48,16 @@ int FLProperty::remove()
 
 // ==== Fluid reactions ====
 
-Ref<FLReaction> FLReaction::Create(int firstId, int secondId, int removeFirst, int removeSecond,
-                                   const Ref<Verlet>& firstTemplate, const Ref<Verlet>& secondTemplate)
+Ref<FLReaction> FLReaction::Create(int v1id, int v2id, int v1delt, int v2delt, const Ref<Verlet>& v1cpy,
+                                   const Ref<Verlet>& v2cpy)
 {
     auto rule = std::make_shared<FLReaction>();
-    rule->v1id = firstId;
-    rule->v2id = secondId;
-    rule->v1delt = removeFirst;
-    rule->v2delt = removeSecond;
-    rule->v1cpy = firstTemplate;
-    rule->v2cpy = secondTemplate;
+    rule->v1id = v1id;
+    rule->v2id = v2id;
+    rule->v1delt = v1delt;
+    rule->v2delt = v2delt;
+    rule->v1cpy = v1cpy;
+    rule->v2cpy = v2cpy;
     world().flreactions.push_back(rule);
     return rule;
 }
@@ -70,19 +70,19 @@ int FLReaction::react(const Ref<Verlet>& first, const Ref<Verlet>& second, const
 
 // ==== Fluid links ====
 
-Ref<flconstraint> flconstraint::Create(const Ref<Verlet>& a, const Ref<Verlet>& b, float restLength,
-                                       float stiffness, float stiffnessCompressed, int kind)
+Ref<flconstraint> flconstraint::Create(const Ref<Verlet>& v1, const Ref<Verlet>& v2, float length,
+                                       float elasticity, float elasticityi, int v1v2flag)
 {
     World& w = world();
     auto link = std::make_shared<flconstraint>();
     flconstraint& l = *link;
-    l.length = restLength;
-    l.elasticity = stiffness;
-    l.elasticityi = stiffnessCompressed;
-    l.v1 = a;
-    l.v2 = b;
-    l.v1v2flag = kind;
-    l.mass = a->mass + b->mass;
+    l.length = length;
+    l.elasticity = elasticity;
+    l.elasticityi = elasticityi;
+    l.v1 = v1;
+    l.v2 = v2;
+    l.v1v2flag = v1v2flag;
+    l.mass = v1->mass + v2->mass;
     l.index = detail::registryAppend(w.flconstraints, w.flconstraintcount, link, kLinkGrowth);
     return link;
 }

@@ -6,13 +6,17 @@
 #include <kelvara/detail/constraint_angle.hpp>
 #include <kelvara/detail/registry.hpp>
 #include <kelvara/verlets.hpp>
+#include <kelvara/detail/windowpixel.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace kelvara {
 
 namespace {
+
+using detail::windowPixel;
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
@@ -29,22 +33,26 @@ ImageView imageView(const World& w, const DrawLayer& layer)
 
 // Draws the picture with its handle at window point (x, y) unless it lies more than its
 // width plus its height outside the window. The margin ignores scale and rotation, so a
-// picture drawn larger than itself can still be culled while a corner would show.
+// picture drawn larger than itself can still be culled while a corner would show. The test
+// is worked out in 64 bits, so no size or position overflows it.
 void drawImageOnScreen(DrawLayer& layer, const ImageView& view, const Image& image, int x, int y, int frame)
 {
-    const int margin = image.width + image.height;
-    if (x > -margin && x < view.width + margin && y > -margin && y < view.height + margin) {
+    const std::int64_t margin = std::int64_t{image.width} + image.height;
+    const std::int64_t x64 = x, y64 = y;
+    if (x64 > -margin && x64 < view.width + margin && y64 > -margin && y64 < view.height + margin) {
         layer.drawImage(image, static_cast<float>(x), static_cast<float>(y), frame);
     }
 }
 
 // Camera-shifted world point -> window pixel: zoom about the zoom centre, then truncate
-// toward zero (so 10.9 lands on 10 and -0.5 on 0).
+// toward zero (so 10.9 lands on 10 and -0.5 on 0). A NaN point is not drawn.
 void drawImageZoomed(DrawLayer& layer, const ImageView& view, const Image& image, float x, float y, int frame)
 {
-    const int sx = static_cast<int>((x - view.zoomcenterx) * view.zoomx + view.zoomcenterx);
-    const int sy = static_cast<int>((y - view.zoomcentery) * view.zoomy + view.zoomcentery);
-    drawImageOnScreen(layer, view, image, sx, sy, frame);
+    int sx = 0, sy = 0;
+    if (windowPixel((x - view.zoomcenterx) * view.zoomx + view.zoomcenterx, sx) &&
+        windowPixel((y - view.zoomcentery) * view.zoomy + view.zoomcentery, sy)) {
+        drawImageOnScreen(layer, view, image, sx, sy, frame);
+    }
 }
 
 }  // namespace

@@ -69,8 +69,10 @@ struct Verlet {
     /// Copies `other`'s size, IDs, mass, flags, friction, look and fluid settings into this particle,
     /// which keeps its position, velocity and slot; `maxsize` is not raised. nullptr does nothing.
     int replaceproperties(const Ref<Verlet>& other);
-    /// Sets the six fluid fields, and raises `maxsize` to cover the new fluid radius.
-    int setfluidproperties(int fluid, float flrad, float fllen, float flflex, float flflexi, int flid);
+    /// Sets the six fluid fields in their order (`fluid`, `flrad`, `fllen`, `flflex`, `flflexi`,
+    /// `flid`), and raises `maxsize` to cover the new fluid radius.
+    int setfluidproperties(int fluidFlag, float fluidRadius, float fluidLength, float stiffness,
+                           float stiffnessCompressed, int fluidId);
     /// Moves the particle to (x, y) and its old position with it, so its velocity stays.
     int setposition(int x, int y);
     /// Moves the particle by (dx, dy) but not its old position: the move becomes velocity.

@@ -4,6 +4,7 @@
 # status, its counts and the screenshot of its last frame.
 # Usage: with_xvfb.sh demo_xvfb.sh DEMO CHECK_SCREENSHOT ARTIFACT_DIR   (exit 77: skipped)
 set -euo pipefail
+source "$(dirname "$0")/find_window.sh"
 
 demo=$1
 checker=$2
@@ -37,10 +38,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$demo" --seed 11 --report --screenshot "$shot" >"$out" 2>"$err" &
+bash "$(dirname "$0")/window_program.sh" "$demo" --seed 11 --report --screenshot "$shot" >"$out" 2>"$err" &
 demo_pid=$!
 
-window=$(timeout 20 xdotool search --sync --name '^Kelvara$' | head -n1) || fail "no window titled Kelvara appeared"
+window=$(find_window '^Kelvara$') || fail "no window titled Kelvara appeared"
 # no window manager: give the window the keyboard and put the pointer on it
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 xdotool mousemove --window "$window" 400 400

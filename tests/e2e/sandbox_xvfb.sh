@@ -6,6 +6,7 @@
 # have its pixels where that action put them.
 # Usage: with_xvfb.sh sandbox_xvfb.sh SANDBOX SANDBOX_PIXELS ARTIFACT_DIR   (exit 77: skipped)
 set -euo pipefail
+source "$(dirname "$0")/find_window.sh"
 
 sandbox=$1
 pixels=$2
@@ -35,7 +36,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$sandbox" --scene ropes --seed 5 --report --shots "$artifacts" >"$out" 2>"$err" &
+bash "$(dirname "$0")/window_program.sh" "$sandbox" --scene ropes --seed 5 --report --shots "$artifacts" >"$out" 2>"$err" &
 pid=$!
 
 # await REGEX: waits for the next line of the sandbox's output after the last one awaited that
@@ -60,7 +61,7 @@ await() {
 lit() { "$pixels" lit "$1" "$2" "$3" "$4"; }
 shot_of() { awk '{print $2}' <<<"$1"; }
 
-window=$(timeout 20 xdotool search --sync --name '^Kelvara sandbox$' | head -n1) || fail "no window appeared"
+window=$(find_window '^Kelvara sandbox$') || fail "no window appeared"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 await '^scene 3 ropes$' >/dev/null
 start=$(shot_of "$(await '^shot ')")

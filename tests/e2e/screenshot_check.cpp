@@ -17,6 +17,11 @@ using platform::Rgba;
 // The text lines take the top-left corner: everything above y = 100 and left of x = 200.
 constexpr int kTextRight = 200;
 constexpr int kTextBottom = 100;
+constexpr int kLineHeight = 40;   // rows below a line's top that its glyphs may reach
+constexpr int kTolerance = 2;     // per channel, between the shot and the reference text
+constexpr int kDigitWidth = 10;   // a digit's advance and more: a number ends where this much is clear
+constexpr std::size_t kMostDigits = 7;
+constexpr std::size_t kMostReadings = 16;
 
 bool isLit(const Rgba& p) { return p.r != 0 || p.g != 0 || p.b != 0; }
 
@@ -47,13 +52,17 @@ bool loadScreenshot(const std::string& path, Screenshot& out, std::string& error
     return true;
 }
 
-bool showsText(const Screenshot& shot, const std::string& text, int x, int y, bool prefixOnly, std::string& why,
-               int tolerance)
+namespace {
+
+// Whether `text` shows at (x, y), compared over the box of its glyphs and `clearColumns`
+// more columns of background to their right (a number must not go on there).
+bool compareText(const Screenshot& shot, const std::string& text, int x, int y, int clearColumns, std::string& why,
+                 int tolerance)
 {
-    platform::HeadlessDrawLayer reference(shot.width, shot.height);
+    platform::HeadlessDrawLayer reference(shot.width, std::min(shot.height, y + kLineHeight));
     reference.drawText(text, static_cast<float>(x), static_cast<float>(y));
     int right = x - 1, bottom = y - 1;
-    for (int py = y; py < std::min(shot.height, y + 40); ++py) {
+    for (int py = y; py < std::min(shot.height, y + kLineHeight); ++py) {
         for (int px = x; px < shot.width; ++px) {
             if (isLit(reference.pixel(px, py))) {
                 right = std::max(right, px);
@@ -65,13 +74,11 @@ bool showsText(const Screenshot& shot, const std::string& text, int x, int y, bo
         why = "'" + text + "' renders as nothing";
         return false;
     }
-    // compare the glyphs' box; a whole line also owns one more column of background
-    const int lastColumn = prefixOnly ? right : right + 1;
     // Text is white on black, so its pixels are grey. A box flying over the text leaves
     // coloured pixels, which are excused as long as most of the text shows.
     int mismatches = 0, covered = 0, glyphPixels = 0;
     for (int py = y; py <= bottom; ++py) {
-        for (int px = x; px <= lastColumn && px < shot.width; ++px) {
+        for (int px = x; px <= right + clearColumns && px < shot.width; ++px) {
             const Rgba want = reference.pixel(px, py), got = shot.at(px, py);
             glyphPixels += isLit(want) ? 1 : 0;
             if (std::abs(want.r - got.r) <= tolerance && std::abs(want.g - got.g) <= tolerance &&
@@ -91,6 +98,65 @@ bool showsText(const Screenshot& shot, const std::string& text, int x, int y, bo
         return false;
     }
     return true;
+}
+
+// Extends `text` (the label and the digits read so far) by one digit at a time while the
+// longer text still shows, and keeps every whole number that shows with nothing after it.
+void extendReading(const Screenshot& shot, const std::string& text, std::size_t labelLength, int x, int y,
+                   std::vector<int>& readings)
+{
+    std::string why;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const std::string longer = text + digit;
+        if (!compareText(shot, longer, x, y, 0, why, kTolerance)) {
+            continue;
+        }
+        if (compareText(shot, longer, x, y, kDigitWidth, why, kTolerance)) {
+            readings.push_back(std::stoi(longer.substr(labelLength)));
+        }
+        const std::size_t digits = longer.size() - labelLength;
+        const bool leadingZero = digits == 1 && digit == '0';
+        if (!leadingZero && digits < kMostDigits && readings.size() < kMostReadings) {
+            extendReading(shot, longer, labelLength, x, y, readings);
+        }
+    }
+}
+
+// How many of the pixels that `text` at (x, y) would light show grey (text-like) in the shot.
+int greyGlyphPixels(const Screenshot& shot, const std::string& text, int x, int y, int& glyphPixels)
+{
+    platform::HeadlessDrawLayer reference(shot.width, std::min(shot.height, y + kLineHeight));
+    reference.drawText(text, static_cast<float>(x), static_cast<float>(y));
+    int grey = 0;
+    glyphPixels = 0;
+    for (int py = y; py < std::min(shot.height, y + kLineHeight); ++py) {
+        for (int px = x; px < shot.width; ++px) {
+            if (!isLit(reference.pixel(px, py))) {
+                continue;
+            }
+            ++glyphPixels;
+            const Rgba got = shot.at(px, py);
+            grey += (isLit(got) && got.r == got.g && got.g == got.b) ? 1 : 0;
+        }
+    }
+    return grey;
+}
+
+}  // namespace
+
+bool showsText(const Screenshot& shot, const std::string& text, int x, int y, bool prefixOnly, std::string& why,
+               int tolerance)
+{
+    // a whole line also owns one more column of background
+    return compareText(shot, text, x, y, prefixOnly ? 0 : 1, why, tolerance);
+}
+
+std::vector<int> readNumbers(const Screenshot& shot, const std::string& label, int x, int y)
+{
+    std::vector<int> readings;
+    extendReading(shot, label, label.size(), x, y, readings);
+    std::sort(readings.begin(), readings.end());
+    return readings;
 }
 
 BoxSummary summariseBoxes(const Screenshot& shot)
@@ -130,6 +196,42 @@ BoxSummary summariseBoxes(const Screenshot& shot)
     return summary;
 }
 
+namespace {
+
+// The frame's update and render times as the frame shows them decide the frame-rate line:
+// the program draws "fps: " and 1000 / total for a total of at least their sum, and leaves
+// the line out only when the total is 0 ms.
+std::string checkFrameRateLine(const Screenshot& shot)
+{
+    const std::vector<int> updates = readNumbers(shot, "UpdateTime: ", 1, 40);
+    const std::vector<int> renders = readNumbers(shot, "RenderTime: ", 1, 60);
+    if (updates.empty() || renders.empty()) {
+        return std::string("no number can be read after '") + (updates.empty() ? "UpdateTime: " : "RenderTime: ") +
+               "'";
+    }
+    const int least = updates.front() + renders.front();  // the smallest readings
+    const std::vector<int> rates = readNumbers(shot, "fps: ", 1, 80);
+    if (!rates.empty()) {
+        if (least > 0 && rates.front() > 1000 / least) {
+            return "the frame shows fps: " + std::to_string(rates.front()) + " but took at least " +
+                   std::to_string(least) + " ms";
+        }
+        return {};
+    }
+    if (least > 0) {
+        return "no frame-rate line, though the frame took at least " + std::to_string(least) + " ms";
+    }
+    // a frame of 0 ms leaves the line out: its text's own pixels must not show grey text
+    int glyphPixels = 0;
+    const int grey = greyGlyphPixels(shot, "fps: ", 1, 80, glyphPixels);
+    if (grey * 3 > glyphPixels) {
+        return "a frame-rate line shows, but no rate can be read from it";
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string checkDemoFrame(const Screenshot& shot, int particles, int boxes)
 {
     if (shot.width != 800 || shot.height != 800) {
@@ -141,15 +243,9 @@ std::string checkDemoFrame(const Screenshot& shot, int particles, int boxes)
         !showsText(shot, "UpdateTime:", 1, 40, true, why) || !showsText(shot, "RenderTime:", 1, 60, true, why)) {
         return why;
     }
-    // the frame-rate line is left out of a frame that took under a millisecond
-    bool fpsLine = false;
-    for (int y = 80; y < kTextBottom && !fpsLine; ++y) {
-        for (int x = 0; x < kTextRight && !fpsLine; ++x) {
-            fpsLine = isLit(shot.at(x, y));
-        }
-    }
-    if (fpsLine && !showsText(shot, "fps:", 1, 80, true, why)) {
-        return why;
+    const std::string timesProblem = checkFrameRateLine(shot);
+    if (!timesProblem.empty()) {
+        return timesProblem;
     }
     const BoxSummary summary = summariseBoxes(shot);
     // a box is a 6 x 6 picture with rounded corners; some may overlap or touch, or hide

@@ -26,6 +26,11 @@ bool loadScreenshot(const std::string& path, Screenshot& out, std::string& error
 bool showsText(const Screenshot& shot, const std::string& text, int x, int y, bool prefixOnly, std::string& why,
                int tolerance = 2);
 
+/// Every number that shows drawn right after `label` at (x, y) ("UpdateTime: " then digits), as
+/// showsText decides for the whole line. Usually one; a box over a digit can leave more than
+/// one reading. Empty when no number shows there.
+std::vector<int> readNumbers(const Screenshot& shot, const std::string& label, int x, int y);
+
 /// What lies below the text lines: lit pixels and their 8-connected groups (boxes, unless
 /// boxes touch), and how many lit pixels are coloured rather than grey.
 struct BoxSummary {
@@ -35,8 +40,9 @@ struct BoxSummary {
 };
 BoxSummary summariseBoxes(const Screenshot& shot);
 
-/// All checks of a demonstration frame with `particles` and `boxes` as its counts. Returns
-/// an empty string when the shot is as it should be, else what is wrong.
+/// All checks of a demonstration frame with `particles` and `boxes` as its counts: the texts,
+/// the frame-rate line as the frame's own update and render times call for it, and the
+/// boxes. Returns an empty string when the shot is as it should be, else what is wrong.
 std::string checkDemoFrame(const Screenshot& shot, int particles, int boxes);
 
 }  // namespace kelvara::testing

@@ -327,8 +327,9 @@ void walkPairs(World& w, GridCopy& copy, lanes::LaneSet scanLanes, Workers& work
     };
     // Rows at once only where a pair touches nothing but its two particles: no reaction (which
     // removes particles or changes them), no fluid particle (whose links join the registry in
-    // the walk's order).
-    const int walks = w.flreactions.empty() && copy.fluidPlaced == 0 && columns > 0 ? std::clamp(threads, 1, rows) : 1;
+    // the walk's order). Reversed bounds lay no row or no column: one walk, over no cell.
+    const bool rowsAtOnce = w.flreactions.empty() && copy.fluidPlaced == 0 && columns > 0 && rows > 0;
+    const int walks = rowsAtOnce ? std::clamp(threads, 1, rows) : 1;
     copy.walkHits.resize(static_cast<std::size_t>(walks));
     if (walks == 1) {
         FlatWalk walk(w, copy, scanLanes, copy.walkHits[0]);

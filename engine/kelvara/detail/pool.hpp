@@ -11,6 +11,12 @@
 
 namespace kelvara::detail {
 
+#ifdef KELVARA_HEAP_RECORDS
+inline constexpr bool kHeapRecords = true;  // records from the heap: see PoolAllocator
+#else
+inline constexpr bool kHeapRecords = false;
+#endif
+
 // Fixed-size slots carved from chunks of many slots. A freed slot goes on a free list and is
 // handed out again; chunks are never given back. The pool itself is never destroyed, so
 // records may outlive every World (and static destruction) safely; everything it holds stays
@@ -87,7 +93,9 @@ private:
 };
 
 // Allocator for std::allocate_shared: single objects from the pool of their size, anything
-// else from the heap.
+// else from the heap. Built with KELVARA_HEAP_RECORDS (sanitizer builds), every record comes
+// from the ordinary heap and goes back to it when freed, so that the address sanitizer sees a
+// use of a freed record instead of a slot the pool still owns.
 template <class T, Layout kLayout = Layout::LineAligned>
 struct PoolAllocator {
     using value_type = T;
@@ -105,7 +113,7 @@ struct PoolAllocator {
     T* allocate(std::size_t n)
     {
         static_assert(alignof(T) <= 16, "pool slots are aligned to 16 bytes");
-        if (n != 1) {
+        if (kHeapRecords || n != 1) {
             return std::allocator<T>().allocate(n);
         }
         return static_cast<T*>(SlotPool<sizeof(T), kLayout>::instance().take());
@@ -113,7 +121,7 @@ struct PoolAllocator {
 
     void deallocate(T* p, std::size_t n) noexcept
     {
-        if (n != 1) {
+        if (kHeapRecords || n != 1) {
             std::allocator<T>().deallocate(p, n);
             return;
         }
