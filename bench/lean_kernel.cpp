@@ -287,8 +287,8 @@ __attribute__((target("avx2"))) void LeanKernel::scanWide(int place, int from, i
         const __m256 dy = _mm256_sub_ps(vpy, _mm256_loadu_ps(&sy_[at(j)]));
         const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
         const __m256 sum = _mm256_add_ps(vpr, _mm256_loadu_ps(&sr_[at(j)]));
-        const __m256 near = _mm256_and_ps(_mm256_cmp_ps(d2, _mm256_mul_ps(sum, sum), _CMP_LT_OQ),
-                                          _mm256_cmp_ps(d2, zero, _CMP_GT_OQ));
+        const __m256 near =
+            _mm256_and_ps(_mm256_cmp_ps(d2, _mm256_mul_ps(sum, sum), _CMP_LT_OQ), _mm256_cmp_ps(d2, zero, _CMP_GT_OQ));
         const __m256i ids = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&sid_[at(j)]));
         const __m256 sameId = _mm256_castsi256_ps(_mm256_cmpeq_epi32(ids, vpid));
         auto open = static_cast<unsigned>(_mm256_movemask_ps(_mm256_andnot_ps(sameId, near)));
@@ -397,7 +397,8 @@ __attribute__((target("avx2"))) inline Ends gatherEnds(const float* positions, _
 }
 
 // Writes (x, y) of lane l to particle index[l], two floats at once.
-__attribute__((target("avx2"))) inline void scatterPairs(float* positions, const std::int32_t* index, __m256 x, __m256 y)
+__attribute__((target("avx2"))) inline void scatterPairs(float* positions, const std::int32_t* index, __m256 x,
+                                                         __m256 y)
 {
     const __m256 low = _mm256_unpacklo_ps(x, y);   // lanes 0 1 | 4 5, as x y pairs
     const __m256 high = _mm256_unpackhi_ps(x, y);  // lanes 2 3 | 6 7
@@ -455,8 +456,8 @@ __attribute__((target("avx2"))) void LeanKernel::solveWide()
                 const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
                 const __m256 estimate = _mm256_rsqrt_ps(d2);
                 const __m256 inverse = _mm256_mul_ps(
-                    estimate,
-                    _mm256_sub_ps(threeHalves, _mm256_mul_ps(_mm256_mul_ps(half, d2), _mm256_mul_ps(estimate, estimate))));
+                    estimate, _mm256_sub_ps(threeHalves,
+                                            _mm256_mul_ps(_mm256_mul_ps(half, d2), _mm256_mul_ps(estimate, estimate))));
                 __m256 r = _mm256_mul_ps(
                     _mm256_sub_ps(one, _mm256_mul_ps(_mm256_loadu_ps(&rowLength_[group]), inverse)), vfactor);
                 r = _mm256_and_ps(r, _mm256_cmp_ps(d2, zero, _CMP_GT_OQ));  // coinciding ends: no direction

@@ -65,7 +65,8 @@ public:
     std::string describe() const
     {
         const bool wide = loaded_ ? kernel_.wide() : wide_;
-        return std::string(wide ? "lean_avx2" : "lean_plain") + "_grid8_iterations" + std::to_string(scene_.world.iterations);
+        return std::string(wide ? "lean_avx2" : "lean_plain") + "_grid8_iterations" +
+               std::to_string(scene_.world.iterations);
     }
     std::string report() const
     {

@@ -42,10 +42,10 @@ public:
             shape.SetAsBox(hx, hy, b2Vec2(cx, cy), 0.0f);
             walls->CreateFixture(&shape, 0.0f);
         };
-        wall(-thick, half, thick, reach);                 // left
-        wall(2.0f * half + thick, half, thick, reach);    // right
-        wall(half, -thick, reach, thick);                 // top
-        wall(half, 2.0f * half + thick, reach, thick);    // bottom
+        wall(-thick, half, thick, reach);               // left
+        wall(2.0f * half + thick, half, thick, reach);  // right
+        wall(half, -thick, reach, thick);               // top
+        wall(half, 2.0f * half + thick, reach, thick);  // bottom
     }
 
     void spawn()

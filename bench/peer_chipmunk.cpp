@@ -47,10 +47,10 @@ public:
             cpShapeSetFriction(shape, 0.1);
             cpShapeSetElasticity(shape, 0.9);
         };
-        wall(-t, -t, 0.0, w + t);     // left
-        wall(w, -t, w + t, w + t);    // right
-        wall(-t, -t, w + t, 0.0);     // top (y grows downward, as in the demo)
-        wall(-t, w, w + t, w + t);    // bottom
+        wall(-t, -t, 0.0, w + t);   // left
+        wall(w, -t, w + t, w + t);  // right
+        wall(-t, -t, w + t, 0.0);   // top (y grows downward, as in the demo)
+        wall(-t, w, w + t, w + t);  // bottom
     }
     ~ChipmunkScene()
     {
@@ -74,10 +74,7 @@ public:
     }
     void step() { cpSpaceStep(space_, 1.0); }
     void draw() {}
-    std::string describe() const
-    {
-        return "rounded_box_" + index_ + "_iterations" + std::to_string(iterations_);
-    }
+    std::string describe() const { return "rounded_box_" + index_ + "_iterations" + std::to_string(iterations_); }
 
 private:
     cpSpace* space_;

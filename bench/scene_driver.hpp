@@ -50,10 +50,10 @@ struct RunOptions {
     int steps = 300;            ///< then time this many steps
     double budgetSeconds = 60;  ///< give up spawning after this much wall time
     std::uint64_t seed = kDriverSeed;
-    bool draw = false;          ///< also draw every frame (where the program can)
-    bool window = false;        ///< draw into a real window rather than into memory (needs a display)
-    std::string variant;        ///< a library's own setting (spatial index, iterations)
-    int threads = 1;            ///< threads that step the world, where the library can take more than one
+    bool draw = false;    ///< also draw every frame (where the program can)
+    bool window = false;  ///< draw into a real window rather than into memory (needs a display)
+    std::string variant;  ///< a library's own setting (spatial index, iterations)
+    int threads = 1;      ///< threads that step the world, where the library can take more than one
     /// With --lockstep IN OUT: two programs on the same scene take the timed steps in turn on
     /// one core, each waiting for a byte on the FIFO IN before a step and writing one to OUT
     /// after it (bench/lockstep.sh), so that both see the same spells of a shared machine.
@@ -147,10 +147,11 @@ inline bool parseRunOptions(int argc, char** argv, RunOptions& options)
             ok = false;
         }
         if (!ok) {
-            std::fprintf(stderr,
-                         "usage: %s [--boxes N] [--steps S] [--budget SECONDS] [--seed S] [--threads T] [--variant V] [--draw] "
-                         "[--window] [--lockstep IN OUT]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--boxes N] [--steps S] [--budget SECONDS] [--seed S] [--threads T] [--variant V] [--draw] "
+                "[--window] [--lockstep IN OUT]\n",
+                argv[0]);
             return false;
         }
     }

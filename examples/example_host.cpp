@@ -73,8 +73,8 @@ ExampleHost::ExampleHost(std::string name, const std::string& about, int argc, c
     }
     // frames are kept in a window so that the screenshot shows the last one
     std::string error;
-    screen_ = pf::Screen::open(headless, kWidth, kHeight, "Kelvara: " + name_, /*keepFrames=*/!screenshot_.empty(),
-                               error);
+    screen_ =
+        pf::Screen::open(headless, kWidth, kHeight, "Kelvara: " + name_, /*keepFrames=*/!screenshot_.empty(), error);
     if (!screen_) {
         std::cerr << name_ << ": no window could be opened: " << error << "\n"
                   << "Without a display, run it with --headless (see --help).\n";

@@ -61,8 +61,17 @@ int fillLavaPool()
         for (int col = 0; col < 38; ++col) {
             const float x = 410.0f + static_cast<float>(col) * 10.0f + static_cast<float>(row % 2) * 5.0f;
             const float y = 790.0f - static_cast<float>(row) * 9.0f;
-            Ref<Verlet> drop = makeVerlet({.x = x, .y = y, .radius = 5, .mass = 2, .id = kLava, .fluid = 1, .flrad = 7,
-                                           .fllen = 5, .flflex = 0.2f, .flflexi = 0.2f, .flid = kLava});
+            Ref<Verlet> drop = makeVerlet({.x = x,
+                                           .y = y,
+                                           .radius = 5,
+                                           .mass = 2,
+                                           .id = kLava,
+                                           .fluid = 1,
+                                           .flrad = 7,
+                                           .fllen = 5,
+                                           .flflex = 0.2f,
+                                           .flflexi = 0.2f,
+                                           .flid = kLava});
             drop->color(255, 90, 20);
             ++lavaCount;
         }
@@ -76,8 +85,17 @@ void pour()
 {
     for (int i = 0; i < 2; ++i) {
         const float y = 460.0f + static_cast<float>(i) * 9.0f;
-        Ref<Verlet> drop = makeVerlet({.x = 20, .y = y, .radius = 4, .id = kWater, .ox = -7.5f, .fluid = 1,
-                                       .flrad = 7, .fllen = 5, .flflex = 0.1f, .flflexi = 0.2f, .flid = kWater});
+        Ref<Verlet> drop = makeVerlet({.x = 20,
+                                       .y = y,
+                                       .radius = 4,
+                                       .id = kWater,
+                                       .ox = -7.5f,
+                                       .fluid = 1,
+                                       .flrad = 7,
+                                       .fllen = 5,
+                                       .flflex = 0.1f,
+                                       .flflexi = 0.2f,
+                                       .flid = kWater});
         drop->color(60, 150, 255);
     }
 }
@@ -101,8 +119,7 @@ void printSummary(const World& w, long long frames, int lavaCount, int waterCoun
     }
     std::printf("after %lld frames: lava turned to stone: %d of %d, water boiled away: %d of %d, "
                 "lava pool %.0f deep\n",
-                frames, stones, lavaCount, waterCount - water, waterCount,
-                static_cast<float>(w.boundbottom) - poolTop);
+                frames, stones, lavaCount, waterCount - water, waterCount, static_cast<float>(w.boundbottom) - poolTop);
 }
 
 }  // namespace
@@ -118,7 +135,7 @@ int main(int argc, char** argv)
     // Initialization
     //--------------------------------------------------------------------------------------
     World& w = world();
-    InitWorld();  // bounds and view to the 800 x 800 window: the bounds are the container
+    InitWorld();        // bounds and view to the 800 x 800 window: the bounds are the container
     w.damping = 0.99f;  // a little more than the default 0.998 calms the splashes
     setUpLiquids();
     const int lavaCount = fillLavaPool();

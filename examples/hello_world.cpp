@@ -24,8 +24,8 @@ int main()
     Ref<Verlet> anchor = Verlet::Create(/*x=*/400, /*y=*/100, /*radius=*/4, /*mass=*/1, /*id=*/1, /*active=*/0,
                                         /*oldOffsetX=*/0, /*oldOffsetY=*/0, /*friction=*/0, /*fluid=*/0,
                                         /*flrad=*/0, /*fllen=*/0, /*flflex=*/0, /*flflexi=*/0, /*flid=*/0);
-    Ref<Verlet> bob = Verlet::Create(/*x=*/500, /*y=*/100, /*radius=*/8, /*mass=*/1, /*id=*/2, /*active=*/1, 0, 0, 0,
-                                     0, 0, 0, 0, 0, 0);
+    Ref<Verlet> bob = Verlet::Create(/*x=*/500, /*y=*/100, /*radius=*/8, /*mass=*/1, /*id=*/2, /*active=*/1, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0);
     // The anchor is pinned (active 0); the bob hangs from it on a rope, a distance constraint.
     // A negative length takes the distance the two have now: 100.
     Ref<Constraint> rope = Constraint::Create(anchor, bob, /*elasticity=*/1.0f, /*breakpoint=*/0, /*solid=*/0,
@@ -33,8 +33,8 @@ int main()
 
     // A ball dropped from the side; the bottom of the world stops it. Each particle has its
     // own collision ID: particles that share one pass through each other.
-    Ref<Verlet> ball = Verlet::Create(/*x=*/200, /*y=*/600, /*radius=*/8, /*mass=*/1, /*id=*/3, /*active=*/1, 0, 0,
-                                      0, 0, 0, 0, 0, 0, 0);
+    Ref<Verlet> ball = Verlet::Create(/*x=*/200, /*y=*/600, /*radius=*/8, /*mass=*/1, /*id=*/3, /*active=*/1, 0, 0, 0,
+                                      0, 0, 0, 0, 0, 0);
 
     // One world step per loop: integrate, collide, solve the constraints, keep particles
     // inside the bounds. A step has no duration; a program runs one per frame.

@@ -12,9 +12,9 @@ struct VerletArgs {
     float y = 0.0f;
     float radius = 2.0f;
     float mass = 1.0f;
-    int id = 0;           ///< particles that share an ID never collide (unless AddIDALL says so)
-    int active = 1;       ///< 0 pins the particle in place
-    float ox = 0.0f;      ///< offset of the old position: the particle starts with velocity (-ox, -oy)
+    int id = 0;       ///< particles that share an ID never collide (unless AddIDALL says so)
+    int active = 1;   ///< 0 pins the particle in place
+    float ox = 0.0f;  ///< offset of the old position: the particle starts with velocity (-ox, -oy)
     float oy = 0.0f;
     float friction = 0.0f;
     int fluid = 0;
@@ -28,8 +28,8 @@ struct VerletArgs {
 /// Verlet::Create with named arguments: makeVerlet({.x = 10, .y = 20, .radius = 4}).
 inline Ref<Verlet> makeVerlet(const VerletArgs& a)
 {
-    return Verlet::Create(a.x, a.y, a.radius, a.mass, a.id, a.active, a.ox, a.oy, a.friction, a.fluid, a.flrad,
-                          a.fllen, a.flflex, a.flflexi, a.flid);
+    return Verlet::Create(a.x, a.y, a.radius, a.mass, a.id, a.active, a.ox, a.oy, a.friction, a.fluid, a.flrad, a.fllen,
+                          a.flflex, a.flflexi, a.flid);
 }
 
 }  // namespace kelvara::examples

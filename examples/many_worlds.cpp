@@ -101,9 +101,12 @@ bool parse(int argc, char** argv, Settings& s)
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view name = argv[i];
         const std::string_view value = argv[i + 1];
-        int* target = name == "--worlds" ? &s.worlds : name == "--threads" ? &s.threads : name == "--steps" ? &s.steps : nullptr;
-        if (target == nullptr || std::from_chars(value.data(), value.data() + value.size(), *target).ec != std::errc() ||
-            *target < 1) {
+        int* target = name == "--worlds"    ? &s.worlds
+                      : name == "--threads" ? &s.threads
+                      : name == "--steps"   ? &s.steps
+                                            : nullptr;
+        if (target == nullptr ||
+            std::from_chars(value.data(), value.data() + value.size(), *target).ec != std::errc() || *target < 1) {
             return false;
         }
     }

@@ -27,10 +27,10 @@ void buildCourse()
 {
     constexpr int kSegmentID = 0;
     constexpr float kSegmentFriction = 0.01f;
-    Polyseg::Create(60, 180, 360, 330, kSegmentFriction, kSegmentID);   // funnel, left side
-    Polyseg::Create(740, 180, 440, 330, kSegmentFriction, kSegmentID);  // funnel, right side: an 80-wide neck
-    Polyseg::Create(200, 400, 620, 470, kSegmentFriction, kSegmentID);  // ramp down to the right
-    Polyseg::Create(800, 520, 320, 610, kSegmentFriction, kSegmentID);  // ramp back down to the left
+    Polyseg::Create(60, 180, 360, 330, kSegmentFriction, kSegmentID);         // funnel, left side
+    Polyseg::Create(740, 180, 440, 330, kSegmentFriction, kSegmentID);        // funnel, right side: an 80-wide neck
+    Polyseg::Create(200, 400, 620, 470, kSegmentFriction, kSegmentID);        // ramp down to the right
+    Polyseg::Create(800, 520, 320, 610, kSegmentFriction, kSegmentID);        // ramp back down to the left
     Polyseg::Create(0, kFloorY, 800, kFloorY, kSegmentFriction, kSegmentID);  // floor, wall to wall
 }
 
@@ -47,8 +47,8 @@ int main(int argc, char** argv)
     // Initialization
     //--------------------------------------------------------------------------------------
     World& w = world();
-    InitWorld();           // bounds and view to the 800 x 800 window
-    w.gravityy = 0.2f;     // a little stronger than the default 0.07, so the pour is quick
+    InitWorld();        // bounds and view to the 800 x 800 window
+    w.gravityy = 0.2f;  // a little stronger than the default 0.07, so the pour is quick
 
     buildCourse();
 

@@ -15,11 +15,11 @@ struct Options {
     std::optional<long long> frames;  ///< stop after this many frames
     long long holdSpace = 0;          ///< act as if space were held for the first N frames
     std::optional<std::uint64_t> seed;
-    int threads = 1;                  ///< threads that step the world (SetThreads)
-    std::string screenshot;           ///< save the last frame here
+    int threads = 1;         ///< threads that step the world (SetThreads)
+    std::string screenshot;  ///< save the last frame here
     bool debug = false;
     bool report = false;
-    bool help = false;                ///< show the usage instead of running
+    bool help = false;  ///< show the usage instead of running
 };
 
 /// Reads the command line into `options`; a headless run without --frames gets 300 frames.

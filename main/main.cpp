@@ -48,8 +48,8 @@ struct Program {
 // registry at its initial length and every list empty, and InitWorld sets the view's centre
 // that the first unit (Initiate) would, so no unit has anything left to do but report that it
 // has loaded, when debugmode is 1 or more.
-constexpr const char* kEngineUnits[] = {"Initiate", "Constraints", "Verlets", "Images", "Polysegs",
-                                        "Math", "ID", "CollisionAreas", "Drawing", "Grid",
+constexpr const char* kEngineUnits[] = {"Initiate",    "Constraints", "Verlets",        "Images",  "Polysegs",
+                                        "Math",        "ID",          "CollisionAreas", "Drawing", "Grid",
                                         "ccollisions", "vcollisions", "fluidconstraint"};
 
 void reportEngineUnits(const World& w)

@@ -16,8 +16,8 @@ void SpawnBox(int boxcount, const kelvara::ImageRef& blockimage, platform::Rando
     const float y = static_cast<float>(box.y0 + 400);
 
     auto particle = [boxcount](float px, float py, float ox, float oy, float friction) {
-        return Verlet::Create(px, py, /*radius=*/2.0f, /*mass=*/1.0f, /*id=*/boxcount, /*active=*/1, ox, oy,
-                              friction, /*fluid=*/0, /*flrad=*/0.0f, /*fllen=*/0.0f, /*flflex=*/0.0f,
+        return Verlet::Create(px, py, /*radius=*/2.0f, /*mass=*/1.0f, /*id=*/boxcount, /*active=*/1, ox, oy, friction,
+                              /*fluid=*/0, /*flrad=*/0.0f, /*fllen=*/0.0f, /*flflex=*/0.0f,
                               /*flflexi=*/0.0f, /*flid=*/0);
     };
     const Ref<Verlet> a = particle(x, y, box.offsetX, box.offsetY, 0.0001f);

@@ -14,9 +14,17 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"escape", kKeyEscape}, {"space", kKeySpace},   {"left", kKeyLeft},           {"up", kKeyUp},
-    {"right", kKeyRight},   {"down", kKeyDown},     {".", kKeyPeriod},            {"period", kKeyPeriod},
-    {"mouse-left", kMouseLeft}, {"mouse-middle", kMouseMiddle}, {"mouse-right", kMouseRight},
+    {"escape", kKeyEscape},
+    {"space", kKeySpace},
+    {"left", kKeyLeft},
+    {"up", kKeyUp},
+    {"right", kKeyRight},
+    {"down", kKeyDown},
+    {".", kKeyPeriod},
+    {"period", kKeyPeriod},
+    {"mouse-left", kMouseLeft},
+    {"mouse-middle", kMouseMiddle},
+    {"mouse-right", kMouseRight},
 };
 
 template <class T>

@@ -24,10 +24,10 @@ constexpr int kMouseRight = 1003;
 struct InputEvent {
     enum class Kind { Press, Release, Move, Wheel };
     Kind kind = Kind::Move;
-    int code = 0;      ///< Press and Release: the key or button
-    float x = 0.0f;    ///< Move: where the pointer went
+    int code = 0;    ///< Press and Release: the key or button
+    float x = 0.0f;  ///< Move: where the pointer went
     float y = 0.0f;
-    int wheel = 0;     ///< Wheel: notches, positive away from the user (zooms in)
+    int wheel = 0;  ///< Wheel: notches, positive away from the user (zooms in)
 };
 
 /// An event of a script and the frame it happens at (frames count from 0 at start-up).

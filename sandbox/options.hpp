@@ -15,10 +15,10 @@ struct Options {
     std::string scene = "boxes";
     std::optional<long long> frames;  ///< stop after this many frames (headless: 600 unless given)
     std::optional<std::uint64_t> seed;
-    int threads = 1;                  ///< threads that step the world (SetThreads)
-    std::string screenshot;           ///< save the last frame here
-    std::string script;               ///< input events to play
-    std::string shots;                ///< a folder: save the frame after each action there
+    int threads = 1;         ///< threads that step the world (SetThreads)
+    std::string screenshot;  ///< save the last frame here
+    std::string script;      ///< input events to play
+    std::string shots;       ///< a folder: save the frame after each action there
 };
 
 constexpr long long kDefaultHeadlessFrames = 600;

@@ -132,8 +132,8 @@ void drawPanel(Sandbox& sandbox, const FrameRate& rate, float left, float width,
 {
     ImGui::SetNextWindowPos(ImVec2(left, 0.0f));
     ImGui::SetNextWindowSize(ImVec2(width, height));
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoSavedSettings;
     ImGui::Begin("Kelvara sandbox", nullptr, flags);
     sceneChooser(sandbox);
     ImGui::Separator();

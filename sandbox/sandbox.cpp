@@ -12,13 +12,13 @@ namespace kelvara::sandbox {
 
 namespace {
 
-constexpr float kGrabReach = 24.0f;      // window pixels: how near the pointer a particle is grabbed
-constexpr float kThrowLimit = 20.0f;     // units per step: the most a released particle keeps
-constexpr float kPanStep = 8.0f;         // window pixels per frame while an arrow is held
-constexpr float kZoomNotch = 1.25f;      // zoom factor per wheel notch
+constexpr float kGrabReach = 24.0f;   // window pixels: how near the pointer a particle is grabbed
+constexpr float kThrowLimit = 20.0f;  // units per step: the most a released particle keeps
+constexpr float kPanStep = 8.0f;      // window pixels per frame while an arrow is held
+constexpr float kZoomNotch = 1.25f;   // zoom factor per wheel notch
 constexpr float kZoomMin = 0.25f;
 constexpr float kZoomMax = 8.0f;
-constexpr int kSmallestCell = 8;         // the demonstration's cell size
+constexpr int kSmallestCell = 8;  // the demonstration's cell size
 
 std::string point(float x, float y)
 {
@@ -173,7 +173,10 @@ void Sandbox::press(const InputEvent& e)
         case 'D': setDebugDrawing(!debugDrawing_); break;
         case 'G': setGrid(!gridOn()); break;
         case 'R': reset(); break;
-        case kKeyEscape: quit_ = true; log("quit"); break;
+        case kKeyEscape:
+            quit_ = true;
+            log("quit");
+            break;
         case kKeyLeft:
         case kKeyUp:
         case kKeyRight:

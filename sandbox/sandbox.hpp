@@ -123,12 +123,12 @@ private:
     bool panning_ = false;
     std::array<bool, 4> arrows_{};  ///< left, up, right, down held
     Ref<Verlet> grabbed_;
-    int grabbedActive_ = 1;         ///< its `active` before it was pinned to the pointer
+    int grabbedActive_ = 1;  ///< its `active` before it was pinned to the pointer
     Point grabTarget_{};
-    Point grabMotion_{};            ///< its last move, given back as velocity when released
+    Point grabMotion_{};  ///< its last move, given back as velocity when released
 
     StageTimes lastTimes_;
-    std::vector<float> history_;    ///< a ring of kHistory totals
+    std::vector<float> history_;  ///< a ring of kHistory totals
     int historyNext_ = 0;
     Counts counts_;
     Marks marks_;

@@ -89,8 +89,8 @@ void Sandbox::drawStatus() const
     layer.setAlpha(1.0f);
     layer.setBlend(kBlendAlpha);
     const SceneEntry& entry = sceneList()[static_cast<std::size_t>(sceneIndex_)];
-    std::string line = std::to_string(sceneIndex_ + 1) + " " + entry.title + "   " +
-                       std::to_string(counts_.particles) + " particles";
+    std::string line =
+        std::to_string(sceneIndex_ + 1) + " " + entry.title + "   " + std::to_string(counts_.particles) + " particles";
     if (paused_) {
         line += "   paused";
     }

@@ -29,9 +29,9 @@ struct Counts {
     int constraints = 0;
     int solid = 0;
     int segments = 0;
-    int wallContacts = 0;     ///< particles caught by a solid constraint in the last step
-    int segmentTouches = 0;   ///< particles that touched a segment in the last step
-    int fluidLinks = 0;       ///< fluid links made in the last step
+    int wallContacts = 0;    ///< particles caught by a solid constraint in the last step
+    int segmentTouches = 0;  ///< particles that touched a segment in the last step
+    int fluidLinks = 0;      ///< fluid links made in the last step
 };
 
 /// What a scene shows, checked from the world as it stands: a line of text and whether it holds.

@@ -49,8 +49,11 @@ public:
         circle_ = CollisionArea::Create(kCircle, 250, 300, /*id=*/1, /*size1=*/120, /*size2=*/0);
         box_ = CollisionArea::Create(2, 430, 420, /*id=*/2, /*size1=*/280, /*size2=*/240);
         for (int i = 0; i < 150; ++i) {
-            Ref<Verlet> b = makeVerlet({.x = static_cast<float>(Rnd(20, 780)), .y = static_cast<float>(Rnd(20, 780)),
-                                        .radius = 5, .id = i + 1, .ox = static_cast<float>(Rnd(-3, 3)),
+            Ref<Verlet> b = makeVerlet({.x = static_cast<float>(Rnd(20, 780)),
+                                        .y = static_cast<float>(Rnd(20, 780)),
+                                        .radius = 5,
+                                        .id = i + 1,
+                                        .ox = static_cast<float>(Rnd(-3, 3)),
                                         .oy = static_cast<float>(Rnd(-3, 3))});
             (void)b;
         }

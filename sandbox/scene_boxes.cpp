@@ -28,7 +28,7 @@ public:
         w.maxsize = 8;
         w.gravityy = gravity_;
         SetBounds(kBinLeft, 0, kBinWidth, kFloorY);
-        Grid::Activate(8);  // laid over the new bounds
+        Grid::Activate(8);                 // laid over the new bounds
         platform::setAutoMidHandle(true);  // the box image turns about its centre
         if (!block_) {
             block_ = platform::loadImage("kelvara block.png");

@@ -53,12 +53,12 @@ public:
     void build() override
     {
         world().gravityy = 0.1f;
-        AddIDALL(kBlue);                 // blue meets blue after all
-        AddIDExclusion(kRed, kGreen);    // red and green pass through each other
+        AddIDALL(kBlue);               // blue meets blue after all
+        AddIDExclusion(kRed, kGreen);  // red and green pass through each other
         for (int i = 0; i < 60; ++i) {
             ball(kGroups[0], 150.0f + static_cast<float>(i % 6) * 14.0f, 120.0f + static_cast<float>(i / 6) * 14.0f);
         }
-        for (int i = 0; i < 40; ++i) {   // green falls on the red heap
+        for (int i = 0; i < 40; ++i) {  // green falls on the red heap
             ball(kGroups[2], 155.0f + static_cast<float>(i % 5) * 14.0f, 20.0f + static_cast<float>(i / 5) * 12.0f);
         }
         for (int i = 0; i < 80; ++i) {

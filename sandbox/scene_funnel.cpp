@@ -33,10 +33,7 @@ constexpr float kPaddleX = 400.0f;
 constexpr float kPaddleY = 490.0f;
 
 // The floor's height under x (between its two ends).
-float floorAt(float x)
-{
-    return kFloorHigh + (kFloorLow - kFloorHigh) * (x - kFloorLeft) / (kFloorRight - kFloorLeft);
-}
+float floorAt(float x) { return kFloorHigh + (kFloorLow - kFloorHigh) * (x - kFloorLeft) / (kFloorRight - kFloorLeft); }
 
 class Funnel final : public Scene {
 public:
@@ -45,9 +42,9 @@ public:
         World& w = world();
         w.gravityy = gravity_;
         constexpr float f = 0.01f;
-        Polyseg::Create(80, 140, 360, 290, f, kSegmentID);   // the funnel: an 80-unit neck
+        Polyseg::Create(80, 140, 360, 290, f, kSegmentID);  // the funnel: an 80-unit neck
         Polyseg::Create(720, 140, 440, 290, f, kSegmentID);
-        Polyseg::Create(40, 380, 170, 430, f, kSegmentID);   // ramps that catch what the paddle throws
+        Polyseg::Create(40, 380, 170, 430, f, kSegmentID);  // ramps that catch what the paddle throws
         Polyseg::Create(760, 380, 630, 430, f, kSegmentID);
         paddle_ = Polyseg::Create(kPaddleX - 200, kPaddleY, kPaddleX + 200, kPaddleY, f, kSegmentID);
         Polyseg::Create(kFloorLeft, kFloorHigh, kFloorRight, kFloorLow, /*friction=*/0.0f, kSegmentID);
@@ -118,8 +115,8 @@ private:
     void ball(float x, float y, float vx, float vy, bool fast)
     {
         ++made_;
-        Ref<Verlet> b = makeVerlet({.x = x, .y = y, .radius = kRadius, .id = kBallID, .ox = -vx, .oy = -vy,
-                                    .friction = 0.0f});
+        Ref<Verlet> b =
+            makeVerlet({.x = x, .y = y, .radius = kRadius, .id = kBallID, .ox = -vx, .oy = -vy, .friction = 0.0f});
         if (fast) {
             b->color(255, 80, 80);
         } else {

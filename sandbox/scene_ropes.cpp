@@ -13,7 +13,7 @@ namespace {
 
 using examples::makeVerlet;
 
-constexpr int kRopeID = 1;   // one ID for all chain particles: links of a chain never collide
+constexpr int kRopeID = 1;  // one ID for all chain particles: links of a chain never collide
 constexpr int kClothID = 2;
 constexpr float kLink = 12.0f;
 constexpr int kClothColumns = 26;
@@ -101,8 +101,11 @@ private:
         for (int i = 1; i <= links; ++i) {
             const bool end = i == links;
             const float n = static_cast<float>(i);
-            Ref<Verlet> next = makeVerlet({.x = x + across * n, .y = y + down * n, .radius = end ? 6.0f : 3.0f,
-                                           .mass = end ? 4.0f : 1.0f, .id = kRopeID});
+            Ref<Verlet> next = makeVerlet({.x = x + across * n,
+                                           .y = y + down * n,
+                                           .radius = end ? 6.0f : 3.0f,
+                                           .mass = end ? 4.0f : 1.0f,
+                                           .id = kRopeID});
             next->color(230, 190, 120);
             ropeLinks_.push_back(link(last, next));
             last = next;
@@ -118,8 +121,10 @@ private:
             for (int col = 0; col < kClothColumns; ++col) {
                 const bool pinned = row == 0 && (col % 5 == 0 || col == kClothColumns - 1);
                 Ref<Verlet> p = makeVerlet({.x = kClothLeft + kLink * static_cast<float>(col),
-                                            .y = kClothTop + kLink * static_cast<float>(row), .radius = 3,
-                                            .id = kClothID, .active = pinned ? 0 : 1});
+                                            .y = kClothTop + kLink * static_cast<float>(row),
+                                            .radius = 3,
+                                            .id = kClothID,
+                                            .active = pinned ? 0 : 1});
                 p->color(140, 190, 255);
                 if (pinned) {
                     pins_.push_back(p);

@@ -9,10 +9,9 @@ namespace kelvara::sandbox {
 const std::vector<SceneEntry>& sceneList()
 {
     static const std::vector<SceneEntry> kScenes = {
-        {"boxes", "Boxes", makeBoxes},       {"funnel", "Funnel", makeFunnel},
-        {"ropes", "Ropes and cloth", makeRopes}, {"walls", "Walls", makeWalls},
-        {"fluids", "Fluids", makeFluids},     {"filters", "Filters", makeFilters},
-        {"areas", "Areas", makeAreas},        {"stress", "Stress", makeStress},
+        {"boxes", "Boxes", makeBoxes}, {"funnel", "Funnel", makeFunnel}, {"ropes", "Ropes and cloth", makeRopes},
+        {"walls", "Walls", makeWalls}, {"fluids", "Fluids", makeFluids}, {"filters", "Filters", makeFilters},
+        {"areas", "Areas", makeAreas}, {"stress", "Stress", makeStress},
     };
     return kScenes;
 }

@@ -19,7 +19,8 @@ int codeOfKey(SDL_Keycode key)
     switch (key) {
         case SDLK_ESCAPE: return kKeyEscape;
         case SDLK_SPACE: return kKeySpace;
-        case SDLK_PERIOD: case SDLK_KP_PERIOD: return kKeyPeriod;
+        case SDLK_PERIOD:
+        case SDLK_KP_PERIOD: return kKeyPeriod;
         case SDLK_LEFT: return kKeyLeft;
         case SDLK_UP: return kKeyUp;
         case SDLK_RIGHT: return kKeyRight;

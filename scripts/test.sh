@@ -6,16 +6,13 @@
 # sanitizers (build/sanitize, no recovery); the tests that step worlds on several threads under
 # the thread sanitizer (build/tsan, the first race fails); and the fuzz target for a fixed
 # number of runs from its checked-in corpus (tests/fuzz/run.sh).
-# clang-tidy (scripts/lint.sh) runs once the first build is done. The layout check
-# (scripts/check-format.sh) runs first when KELVARA_CHECK_FORMAT=1; it is off by default while
-# some sources are laid out otherwise than .clang-format says.
+# The layout check (scripts/check-format.sh: a source laid out otherwise than .clang-format
+# says fails it) runs first; clang-tidy (scripts/lint.sh) once the first build is done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh --test
-if [[ "${KELVARA_CHECK_FORMAT:-0}" == 1 ]]; then
-    scripts/check-format.sh
-fi
+scripts/check-format.sh
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON -DKELVARA_VALIDATE=ON >/dev/null
 cmake --build build/test -j"$(nproc)"
 scripts/lint.sh build/test

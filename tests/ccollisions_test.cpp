@@ -35,10 +35,10 @@ protected:
 
 struct ContactCase {
     const char* name;
-    float ax, ay, bx, by;           // the constraint's ends, at rest
+    float ax, ay, bx, by;  // the constraint's ends, at rest
     float massA, massB, massP;
-    float pox, poy, px, py;         // the particle's old and current position
-    float cx, cy;                   // expected contact point: where the particle goes
+    float pox, poy, px, py;  // the particle's old and current position
+    float cx, cy;            // expected contact point: where the particle goes
     float newAx, newAy, newBx, newBy;
 };
 constexpr float kThird = 10.0f / 3.0f;

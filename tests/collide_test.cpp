@@ -347,8 +347,8 @@ TEST_F(CollideTest, EqualParticlesExchangeVelocitiesAndConserveMomentum)
         step(20);
         EXPECT_NEAR(velocityX(a) + velocityX(b), px, 1e-4);
         EXPECT_NEAR(velocityY(a) + velocityY(b), py, 1e-4);
-        const float after = velocityX(a) * velocityX(a) + velocityY(a) * velocityY(a) +
-                            velocityX(b) * velocityX(b) + velocityY(b) * velocityY(b);
+        const float after = velocityX(a) * velocityX(a) + velocityY(a) * velocityY(a) + velocityX(b) * velocityX(b) +
+                            velocityY(b) * velocityY(b);
         EXPECT_NEAR(after, energy, 1e-3);
         EXPECT_GT(std::fabs(velocityX(a) - c.vax), 1.0f);  // they did meet
         if (c.offsetY == 0) {

@@ -209,7 +209,8 @@ TEST_F(ConstraintsTest, SoftPassesBeforeTheLastEight)
         Constraint::Create(v1, v2, 1.0f, 0, 0, 10.0f);
         fresh.iterations = c.iterations;
         UpdateConstraints();
-        const double error = 2.0 * std::pow(1.0 - 1.0 / 40.0, c.softPasses) / std::pow(2.0, c.iterations - c.softPasses);
+        const double error =
+            2.0 * std::pow(1.0 - 1.0 / 40.0, c.softPasses) / std::pow(2.0, c.iterations - c.softPasses);
         EXPECT_NEAR(distance(*v1, *v2), 10.0 + error, 1e-5) << "iterations " << c.iterations;
     }
 }
@@ -238,12 +239,9 @@ struct BreakCase {
     bool breaks;
 };
 constexpr BreakCase kBreakCases[] = {
-    {"StretchedPastBreakpoint", 5, 15.5f, true},
-    {"StretchedExactlyToBreakpoint", 5, 15.0f, true},
-    {"StretchedShortOfBreakpoint", 5, 14.9f, false},
-    {"CompressionNeverBreaks", 5, 4.0f, false},
-    {"ZeroNeverBreaks", 0, 1000.0f, false},
-    {"NegativeNeverBreaks", -1, 1000.0f, false},
+    {"StretchedPastBreakpoint", 5, 15.5f, true},     {"StretchedExactlyToBreakpoint", 5, 15.0f, true},
+    {"StretchedShortOfBreakpoint", 5, 14.9f, false}, {"CompressionNeverBreaks", 5, 4.0f, false},
+    {"ZeroNeverBreaks", 0, 1000.0f, false},          {"NegativeNeverBreaks", -1, 1000.0f, false},
 };
 class ConstraintBreak : public KelvaraTest, public ::testing::WithParamInterface<BreakCase> {};
 TEST_P(ConstraintBreak, BreaksOnlyWhenStretchedToItsBreakpoint)
@@ -390,7 +388,6 @@ TEST_F(ConstraintsTest, BoxKeepsItsSixLengths)
     EXPECT_GT(p[0]->Y, 370.0f);  // it did come down to the floor
 }
 
-
 // Many constraints of every kind are solved in particle-disjoint streams side by side; a run
 // with a dropped constraint is solved one constraint after another in slot order. Both must
 // give the same bits. The second world differs only by one extra constraint in the last slot
@@ -475,7 +472,9 @@ TEST(ConstraintStreams, KeptLayoutMatchesSlotOrderAsTheWorldChanges)
             Constraint::Create(c, a, 1.0f, 0, 0, 14.0f);
         }
     };
-    const auto particle = [](World& w, Offsets o, int i) { return w.verlets[static_cast<std::size_t>(o.particles + i)]; };
+    const auto particle = [](World& w, Offsets o, int i) {
+        return w.verlets[static_cast<std::size_t>(o.particles + i)];
+    };
     const auto constraint = [](World& w, Offsets o, int i) {
         return w.constraints[static_cast<std::size_t>(o.constraints + i)];
     };
@@ -546,8 +545,8 @@ TEST(ConstraintStreams, KeptLayoutMatchesSlotOrderAsTheWorldChanges)
             // has gone, and the flat array again
             using detail::SolverRoute;
             const std::vector<SolverRoute> expectedRoutes = {
-                SolverRoute::Rows,  SolverRoute::Rows,  SolverRoute::Rows,    SolverRoute::Rows,  SolverRoute::Rows,
-                SolverRoute::Rows,  SolverRoute::Items, SolverRoute::Items, SolverRoute::InOrder, SolverRoute::Items};
+                SolverRoute::Rows, SolverRoute::Rows,  SolverRoute::Rows,  SolverRoute::Rows,    SolverRoute::Rows,
+                SolverRoute::Rows, SolverRoute::Items, SolverRoute::Items, SolverRoute::InOrder, SolverRoute::Items};
             EXPECT_TRUE(routes == expectedRoutes);
         }
     }

@@ -130,7 +130,8 @@ TEST_P(SolidResponse, MatchesThePlainFormulasBitForBit)
         b.active = trial % 5 == 0 ? 0 : 1;
         const float ddx = a.X - b.X;
         const float ddy = a.Y - b.Y;
-        const auto dist = static_cast<float>(std::sqrt(static_cast<double>(ddx) * ddx + static_cast<double>(ddy) * ddy));
+        const auto dist =
+            static_cast<float>(std::sqrt(static_cast<double>(ddx) * ddx + static_cast<double>(ddy) * ddy));
         ASSERT_GT(dist, 0.0f);
         const float radiusSum = dist + 0.1f + unit(random) * 3.0f;
         const double stiffness = trial % 3 == 0 ? 1.0 : 0.75;

@@ -63,21 +63,20 @@ TEST(DemoProgram, DebugRunPrintsTheStartupMessagesInOrder)
 {
     const DemoRun run = runDemo("--headless --debug --frames 3");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "(Kelvara) Initiate loaded succesfully\n"
-              "(Kelvara) Constraints loaded succesfully\n"
-              "(Kelvara) Verlets loaded succesfully\n"
-              "(Kelvara) Images loaded succesfully\n"
-              "(Kelvara) Polysegs loaded succesfully\n"
-              "(Kelvara) Math loaded succesfully\n"
-              "(Kelvara) ID loaded succesfully\n"
-              "(Kelvara) CollisionAreas loaded succesfully\n"
-              "(Kelvara) Drawing loaded succesfully\n"
-              "(Kelvara) Grid loaded succesfully\n"
-              "(Kelvara) ccollisions loaded succesfully\n"
-              "(Kelvara) vcollisions loaded succesfully\n"
-              "(Kelvara) fluidconstraint loaded succesfully\n"
-              "(Kelvara) All includes loaded succesfully.\n");
+    EXPECT_EQ(run.out, "(Kelvara) Initiate loaded succesfully\n"
+                       "(Kelvara) Constraints loaded succesfully\n"
+                       "(Kelvara) Verlets loaded succesfully\n"
+                       "(Kelvara) Images loaded succesfully\n"
+                       "(Kelvara) Polysegs loaded succesfully\n"
+                       "(Kelvara) Math loaded succesfully\n"
+                       "(Kelvara) ID loaded succesfully\n"
+                       "(Kelvara) CollisionAreas loaded succesfully\n"
+                       "(Kelvara) Drawing loaded succesfully\n"
+                       "(Kelvara) Grid loaded succesfully\n"
+                       "(Kelvara) ccollisions loaded succesfully\n"
+                       "(Kelvara) vcollisions loaded succesfully\n"
+                       "(Kelvara) fluidconstraint loaded succesfully\n"
+                       "(Kelvara) All includes loaded succesfully.\n");
     EXPECT_EQ(run.err, "");
 }
 
@@ -156,8 +155,8 @@ TEST(DemoProgram, HeadlessScreenshotShowsTheTextsAndTheBoxes)
 {
     const fs::path shotPath = artifact(".png");
     fs::remove(shotPath);
-    const DemoRun run = runDemo("--headless --hold-space 10 --frames 10 --seed 7 --report --screenshot '" +
-                            shotPath.string() + "'");
+    const DemoRun run =
+        runDemo("--headless --hold-space 10 --frames 10 --seed 7 --report --screenshot '" + shotPath.string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Screenshot saved: " + shotPath.string() + "\nframes: 10 boxes: 10 particles: 40\n");
     Screenshot shot;

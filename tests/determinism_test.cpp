@@ -36,7 +36,7 @@ struct Scene {
     int steps = 0;
     int spawnSteps = 0;  ///< one box per step for this many steps, as if space were held
     std::uint64_t seed = kSeed;
-    int threads = 1;     ///< threads that step the world; with more than one, every stage shares its work
+    int threads = 1;  ///< threads that step the world; with more than one, every stage shares its work
 };
 
 // The demonstration's world as it runs without a display, then the frame loop without the
@@ -161,8 +161,10 @@ MixedResult runMixedWorld(int threads, MixedWorld kind)
     }
     w.gravityy = 0.1f;
     UpdateWorld(300);
-    return MixedResult{demo::PositionsHash(w), {w.intersectx, w.intersecty, w.intersectua, w.intersectub},
-                       w.verletcount, w.constraintcount};
+    return MixedResult{demo::PositionsHash(w),
+                       {w.intersectx, w.intersecty, w.intersectua, w.intersectub},
+                       w.verletcount,
+                       w.constraintcount};
 }
 
 TEST(Determinism, MixedWorldAtEveryThreadCount)

@@ -14,13 +14,13 @@ using Kind = DrawCall::Kind;
 
 // Lines are drawn in opaque white with alpha blending, neither scaled nor turned.
 const std::vector<DrawCall> kLineState = {
-    call(Kind::Alpha, {1}), call(Kind::Color, {255, 255, 255}), call(Kind::Blend, {3}),
+    call(Kind::Alpha, {1}),    call(Kind::Color, {255, 255, 255}), call(Kind::Blend, {3}),
     call(Kind::Scale, {1, 1}), call(Kind::Rotation, {0}),
 };
 // The state DrawVerlets leaves behind, in its order.
 const std::vector<DrawCall> kVerletReset = {
-    call(Kind::Scale, {1, 1}), call(Kind::Alpha, {1}), call(Kind::Blend, {3}),
-    call(Kind::Rotation, {0}), call(Kind::Color, {255, 255, 255}),
+    call(Kind::Scale, {1, 1}),          call(Kind::Alpha, {1}), call(Kind::Blend, {3}), call(Kind::Rotation, {0}),
+    call(Kind::Color, {255, 255, 255}),
 };
 
 std::vector<DrawCall> concat(std::initializer_list<std::vector<DrawCall>> parts)
@@ -139,8 +139,8 @@ TEST_F(DrawingTest, HiddenConstraintsAndParticlesAreSkipped)
     a->show();
     layer.clearCalls();
     DrawWorld();
-    EXPECT_EQ(shapes(), (std::vector<DrawCall>{call(Kind::Line, {100, 100, 200, 100}),
-                                               call(Kind::Oval, {98, 98, 4, 4}), call(Kind::Oval, {198, 98, 4, 4})}));
+    EXPECT_EQ(shapes(), (std::vector<DrawCall>{call(Kind::Line, {100, 100, 200, 100}), call(Kind::Oval, {98, 98, 4, 4}),
+                                               call(Kind::Oval, {198, 98, 4, 4})}));
 }
 
 // ==== Lines: truncate the camera-shifted position, then zoom ====
@@ -165,9 +165,8 @@ struct LineCase {
 };
 constexpr LineCase kLineCases[] = {
     {"ZoomAfterTruncation", 0, 2, 10.7f, -380},  // (10 - 400) * 2 + 400
-    {"CameraBeforeTruncation", 0.5f, 1, 10.7f, 11},
-    {"TowardZero", 0, 1, -0.7f, 0},
-    {"StepsOfTheZoom", 0, 3, 400.9f, 400},      // a whole world pixel moves the end 3 pixels
+    {"CameraBeforeTruncation", 0.5f, 1, 10.7f, 11},  {"TowardZero", 0, 1, -0.7f, 0},
+    {"StepsOfTheZoom", 0, 3, 400.9f, 400},  // a whole world pixel moves the end 3 pixels
     {"ZoomedEndsKeepFractions", 0, 0.5f, 1, 200.5f},
 };
 class LineTruncation : public DrawingTest, public ::testing::WithParamInterface<LineCase> {};
@@ -276,8 +275,8 @@ TEST_F(DrawingTest, DrawVerletOvalCullsByItsRadii)
     DrawVerletOval(-5, 801, 6, 2);  // each axis has its own radius
     DrawVerletOval(801, -5, 2, 6);
     DrawVerletOval(-5, -5, 2, 6);
-    EXPECT_EQ(layer.calls(), (std::vector<DrawCall>{call(Kind::Oval, {-11, 799, 12, 4}),
-                                                    call(Kind::Oval, {799, -11, 4, 12})}));
+    EXPECT_EQ(layer.calls(),
+              (std::vector<DrawCall>{call(Kind::Oval, {-11, 799, 12, 4}), call(Kind::Oval, {799, -11, 4, 12})}));
 }
 
 // ==== Beyond the window: huge, infinite and NaN values ====
@@ -293,7 +292,7 @@ bool lit(const platform::HeadlessDrawLayer& layer, int x, int y) { return layer.
 // NaN has none, and the line is not drawn.
 struct FarLineCase {
     const char* name;
-    float x2, y2;   // the far end, in world and window coordinates (zoom 1)
+    float x2, y2;  // the far end, in world and window coordinates (zoom 1)
     bool drawn;
     int litX, litY;  // a pixel the line lights on its way there, when drawn
 };
@@ -401,7 +400,7 @@ TEST_F(DrawingTest, HugeZoomDrawsWhatCoversTheWindowOnly)
 {
     auto picture = std::make_shared<Image>();
     picture->width = picture->height = 30;
-    addSegment(399, 400, 401, 400);  // about the zoom centre: crosses the whole window
+    addSegment(399, 400, 401, 400);                 // about the zoom centre: crosses the whole window
     makeVerlet({.x = 400, .y = 400, .radius = 2});  // at the zoom centre: covers it
     makeVerlet({.x = 100, .y = 100, .radius = 2});  // zoomed far outside
     const auto a = makeVerlet({.x = 100, .y = 300}), b = makeVerlet({.x = 110, .y = 300});
@@ -449,8 +448,8 @@ TEST_P(OvalLimits, CullAndDrawIn64Bits)
     }
     const auto wide = [](long long v) { return static_cast<float>(v); };
     const long long x = k.x, y = k.y, rx = k.rx, ry = k.ry;
-    EXPECT_EQ(layer.calls(), (std::vector<DrawCall>{call(Kind::Oval, {wide(x - rx), wide(y - ry), wide(2 * rx),
-                                                                      wide(2 * ry)})}));
+    EXPECT_EQ(layer.calls(),
+              (std::vector<DrawCall>{call(Kind::Oval, {wide(x - rx), wide(y - ry), wide(2 * rx), wide(2 * ry)})}));
 }
 INSTANTIATE_TEST_SUITE_P(Cases, OvalLimits, ::testing::ValuesIn(kOvalLimitCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });

@@ -125,7 +125,7 @@ TEST_F(FluidTest, ReactionsFireInListOrderWithFluidIdsReadAfresh)
 {
     auto a = makeVerlet({.x = 0, .id = 1, .flid = 1});
     auto b = makeVerlet({.x = 3, .id = 2, .flid = 2});
-    FLReaction::Create(1, 7, 0, 0, nullptr, marker(99));   // not yet: b is still of fluid ID 2
+    FLReaction::Create(1, 7, 0, 0, nullptr, marker(99));     // not yet: b is still of fluid ID 2
     FLReaction::Create(1, 2, 0, 0, nullptr, marker(42, 7));  // b becomes fluid ID 7
     FLReaction::Create(1, 7, 0, 0, nullptr, marker(43, 7));  // and so this one fires as well
     CollideVerlets(a, b);
@@ -217,7 +217,7 @@ struct LinkCase {
 constexpr LinkCase kLinkCases[] = {
     {"StretchedCorrectedInOnePass", 8, 1, 0, 1, 1, 1, 1, 10, 1, 9},
     {"CompressedUsesTheOtherStiffness", 10, 1, 0.5f, 1, 1, 1, 1, 8, -0.875f, 8.875f},  // 9, 9.5, 9.75
-    {"FixedFirstLeavesTheSecondItsShare", 8, 1, 0, 1, 1, 0, 1, 10, 0, 8.25f},         // 9, 8.5, 8.25
+    {"FixedFirstLeavesTheSecondItsShare", 8, 1, 0, 1, 1, 0, 1, 10, 0, 8.25f},          // 9, 8.5, 8.25
     {"LighterMovesMore", 8, 1, 0, 1, 3, 1, 3, 10, 1.5f, 9.5f},
     {"KindTwoAndThreeAlike", 8, 1, 0, 1, 1, 1, 3, 10, 1, 9},
     {"OtherKindIgnored", 8, 1, 0, 1, 1, 1, 4, 10, 0, 10},
@@ -260,8 +260,10 @@ struct BondCase {
     float length, elasticity, elasticityi;
     int kind;
 };
-constexpr VerletArgs kFluidA{.x = 0, .id = 1, .fluid = 1, .flrad = 5, .fllen = 4, .flflex = 0.5f, .flflexi = 0.2f, .flid = 1};
-constexpr VerletArgs kFluidB{.x = 9, .id = 2, .fluid = 1, .flrad = 5, .fllen = 4, .flflex = 0.3f, .flflexi = 0.4f, .flid = 1};
+constexpr VerletArgs kFluidA{
+    .x = 0, .id = 1, .fluid = 1, .flrad = 5, .fllen = 4, .flflex = 0.5f, .flflexi = 0.2f, .flid = 1};
+constexpr VerletArgs kFluidB{
+    .x = 9, .id = 2, .fluid = 1, .flrad = 5, .fllen = 4, .flflex = 0.3f, .flflexi = 0.4f, .flid = 1};
 constexpr VerletArgs fluidAt(VerletArgs v, float x, float radius = 2)
 {
     v.x = x;
@@ -342,7 +344,7 @@ TEST_F(FluidTest, BondUsesValuesAsTheReactionsLeftThem)
     w.maxsize = 20;
     CollideVerlets(a, b);
     ASSERT_EQ(w.flconstraintcount, 1);
-    EXPECT_EQ(w.flconstraints[0]->v1v2flag, 2);  // b counted as solid, as it was before
+    EXPECT_EQ(w.flconstraints[0]->v1v2flag, 2);         // b counted as solid, as it was before
     EXPECT_FLOAT_EQ(w.flconstraints[0]->length, 7.0f);  // b's new radius plus a's link length
 }
 

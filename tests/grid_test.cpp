@@ -120,8 +120,8 @@ TEST_F(GridTest, WorldStepOnReversedBoundsPairsNothing)
         int width;
         int height;
     };
-    for (const Case& c : {Case{"rows reversed", 800, -20}, Case{"columns reversed", -20, 800},
-                          Case{"both reversed", -20, -20}}) {
+    for (const Case& c :
+         {Case{"rows reversed", 800, -20}, Case{"columns reversed", -20, 800}, Case{"both reversed", -20, -20}}) {
         for (const int threads : {1, 2}) {
             SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
             SetBounds(0, 0, c.width, c.height);
@@ -358,9 +358,9 @@ TEST_F(GridTest, VisitingOrderOfACellsNeighbours)
     Grid::Sort();
     // g's turn: (g, R), (g, D), (D, R), (g, DR); then R's turn: (R, D of R = DR);
     // then row 1: D with its right neighbour DR
-    const std::vector<std::pair<const Verlet*, const Verlet*>> expected = {
-        {g.get(), r.get()}, {g.get(), d.get()}, {d.get(), r.get()}, {g.get(), dr.get()},
-        {r.get(), dr.get()}, {d.get(), dr.get()}};
+    const std::vector<std::pair<const Verlet*, const Verlet*>> expected = {{g.get(), r.get()},  {g.get(), d.get()},
+                                                                           {d.get(), r.get()},  {g.get(), dr.get()},
+                                                                           {r.get(), dr.get()}, {d.get(), dr.get()}};
     EXPECT_EQ(offeredPairs(), expected);
 }
 

@@ -25,12 +25,12 @@ struct SceneCase {
     const char* name;
     unsigned seed;
     int particles;
-    int span;         // particles land in a square of this side, a little beyond the bounds
-    int ids;          // IDs drawn from 0 .. ids - 1: few IDs make many same-ID pairs
-    int stacks;       // groups of four particles at the very same point
-    float fluidShare; // share of fluid particles
+    int span;          // particles land in a square of this side, a little beyond the bounds
+    int ids;           // IDs drawn from 0 .. ids - 1: few IDs make many same-ID pairs
+    int stacks;        // groups of four particles at the very same point
+    float fluidShare;  // share of fluid particles
     bool reactions;
-    bool idRules;     // an IDALL and an exclusion
+    bool idRules;  // an IDALL and an exclusion
 };
 
 constexpr SceneCase kScenes[] = {
@@ -87,7 +87,7 @@ struct SceneWorld {
         if (c.reactions) {
             auto templ = Verlet::Create(-500.0f, -500.0f, 3.5f, 2.0f, 9, 0, 0, 0, 0.1f, 0, 0, 0, 0, 0, 2);
             created.push_back(templ);
-            FLReaction::Create(0, 1, 0, 0, templ, nullptr);  // the first takes the template's ID and radius
+            FLReaction::Create(0, 1, 0, 0, templ, nullptr);    // the first takes the template's ID and radius
             FLReaction::Create(2, 2, 0, 1, nullptr, nullptr);  // the second goes
         }
         if (c.idRules) {

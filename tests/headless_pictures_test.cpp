@@ -202,18 +202,15 @@ std::optional<Sample> sample(const PixelImage& p, double u, double v, bool bilin
 Rgba blendOnto(Rgba d, int mode, float r, float g, float b, float a)
 {
     switch (mode) {
-        case kBlendMask:
-            return a < 0.5f ? d : Rgba{toByte(r), toByte(g), toByte(b), 255};
+        case kBlendMask: return a < 0.5f ? d : Rgba{toByte(r), toByte(g), toByte(b), 255};
         case kBlendAlpha:
             return Rgba{toByte(d.r * (1.0f - a) + r * a), toByte(d.g * (1.0f - a) + g * a),
                         toByte(d.b * (1.0f - a) + b * a), d.a};
-        case kBlendLight:
-            return Rgba{toByte(d.r + r * a), toByte(d.g + g * a), toByte(d.b + b * a), d.a};
+        case kBlendLight: return Rgba{toByte(d.r + r * a), toByte(d.g + g * a), toByte(d.b + b * a), d.a};
         case kBlendShade:
             return Rgba{toByte(d.r * (1.0f - a + r / 255.0f * a)), toByte(d.g * (1.0f - a + g / 255.0f * a)),
                         toByte(d.b * (1.0f - a + b / 255.0f * a)), d.a};
-        default:
-            return Rgba{toByte(r), toByte(g), toByte(b), 255};
+        default: return Rgba{toByte(r), toByte(g), toByte(b), 255};
     }
 }
 
@@ -242,8 +239,8 @@ Rgba referencePixel(const PixelImage& p, const Drawing& s, Rgba below, Position 
     if (!t) {
         return below;
     }
-    return blendOnto(below, s.mode, t->r * (s.tint.r / 255.0f), t->g * (s.tint.g / 255.0f),
-                     t->b * (s.tint.b / 255.0f), t->a * s.alpha);
+    return blendOnto(below, s.mode, t->r * (s.tint.r / 255.0f), t->g * (s.tint.g / 255.0f), t->b * (s.tint.b / 255.0f),
+                     t->a * s.alpha);
 }
 
 // Whether (u, v) lies within the tolerance of a place where the result jumps: the picture's
@@ -265,8 +262,8 @@ bool nearAnEdge(const PixelImage& p, bool bilinear, Position at)
 }
 
 struct Comparison {
-    int covered = 0;     // pixels whose centre the reference puts inside the picture
-    int nudged = 0;      // pixels that equal the reference only at a nudged position
+    int covered = 0;  // pixels whose centre the reference puts inside the picture
+    int nudged = 0;   // pixels that equal the reference only at a nudged position
     int mismatches = 0;
     std::string firstMismatches;
 };
@@ -376,10 +373,9 @@ TEST(HeadlessPictures, RandomPlacementsMatchTheReference)
             const PixelImage& p = pictures[k % 6];
             const Drawing s{x, y, degrees, sx, sy, mode, Rgba{200, 255, 120, 255}, 0.9f};
             SCOPED_TRACE("case " + std::to_string(k) + ": " + std::to_string(p.width) + " x " +
-                         std::to_string(p.height) + " at " + std::to_string(x) + ", " + std::to_string(y) +
-                         " turned " + std::to_string(degrees) + " scaled " + std::to_string(sx) + " x " +
-                         std::to_string(sy) + " mode " + std::to_string(mode) +
-                         (p.filtered ? " filtered" : " unfiltered"));
+                         std::to_string(p.height) + " at " + std::to_string(x) + ", " + std::to_string(y) + " turned " +
+                         std::to_string(degrees) + " scaled " + std::to_string(sx) + " x " + std::to_string(sy) +
+                         " mode " + std::to_string(mode) + (p.filtered ? " filtered" : " unfiltered"));
             const Comparison c = drawAndCompare(p, s, true, loop.loop);
             EXPECT_EQ(c.mismatches, 0) << c.firstMismatches;
             covered += c.covered;
@@ -429,8 +425,8 @@ TEST(HeadlessPictures, BothLoopsGiveTheSameBytes)
         const float sx = size(rng) * (coin(rng) < 0.2f ? -1.0f : 1.0f);
         const float sy = coin(rng) < 0.5f ? sx : size(rng);
         const float degrees = coin(rng) < 0.2f ? 90.0f * static_cast<float>(k % 4) : turn(rng);
-        const Drawing s{across(rng), down(rng), degrees, sx, sy, kModes[k % 6], Rgba{250, 200, 160, 255},
-                        k % 3 == 0 ? 1.0f : 0.6f};
+        const Drawing s{
+            across(rng), down(rng), degrees, sx, sy, kModes[k % 6], Rgba{250, 200, 160, 255}, k % 3 == 0 ? 1.0f : 0.6f};
         const PixelImage& p = pictures[(k / 6) % 6];
         const std::vector<Rgba> plain = draw(detail::PictureLoop::kPlain, p, s);
         const std::vector<Rgba> avx2 = draw(detail::PictureLoop::kAvx2, p, s);

@@ -20,7 +20,10 @@ namespace kelvara::platform {
 namespace {
 
 const PixelImage& pixels(const ImageRef& image) { return dynamic_cast<const PixelImage&>(*image); }
-Rgba at(const ImageRef& image, int x, int y) { return pixels(image).pixels[static_cast<std::size_t>(y * image->width + x)]; }
+Rgba at(const ImageRef& image, int x, int y)
+{
+    return pixels(image).pixels[static_cast<std::size_t>(y * image->width + x)];
+}
 
 class HeadlessPixels : public ::testing::Test {
 protected:
@@ -66,12 +69,9 @@ struct LineCase {
     int pixels;  // a Bresenham line has max(|dx|, |dy|) + 1 pixels
 };
 constexpr LineCase kLineCases[] = {
-    {"Horizontal", 10, 10, 20, 10, 11},
-    {"Vertical", 5, 30, 5, 3, 28},
-    {"Diagonal", 0, 0, 9, 9, 10},
-    {"Steep", 50, 10, 53, 40, 31},
-    {"SinglePoint", 7, 7, 7, 7, 1},
-    {"FractionsFloorToTheirPixel", 10.9f, 20.2f, 15.5f, 20.99f, 6},
+    {"Horizontal", 10, 10, 20, 10, 11}, {"Vertical", 5, 30, 5, 3, 28},
+    {"Diagonal", 0, 0, 9, 9, 10},       {"Steep", 50, 10, 53, 40, 31},
+    {"SinglePoint", 7, 7, 7, 7, 1},     {"FractionsFloorToTheirPixel", 10.9f, 20.2f, 15.5f, 20.99f, 6},
 };
 
 TEST_F(HeadlessPixels, LinesIncludeBothEnds)
@@ -147,7 +147,7 @@ TEST_F(HeadlessPixels, PolygonsFillByEvenOddRule)
     EXPECT_EQ(countLit(), 900 - 100);
     EXPECT_EQ(layer.pixel(15, 15), Rgba{});
     layer.clearScreen();
-    layer.drawPolygon({0, 0, 50, 50});          // two points: nothing
+    layer.drawPolygon({0, 0, 50, 50});            // two points: nothing
     layer.drawPolygon({0, 0, 50, 0, 50, 50, 7});  // odd trailing value ignored: a triangle
     EXPECT_GT(countLit(), 1200);
     EXPECT_LT(countLit(), 1300);

@@ -125,8 +125,8 @@ struct AngleCase {
     float angle;
 };
 constexpr AngleCase kAngleCases[] = {
-    {"V1StraightBelow", 0, 10, 0},     {"V1StraightRight", 10, 0, 90}, {"V1StraightLeft", -10, 0, -90},
-    {"V1StraightAbove", 0, -10, 180},  {"V1BelowRight", 3, 3, 45},     {"V1AboveLeft", -2, -2, -135},
+    {"V1StraightBelow", 0, 10, 0},    {"V1StraightRight", 10, 0, 90}, {"V1StraightLeft", -10, 0, -90},
+    {"V1StraightAbove", 0, -10, 180}, {"V1BelowRight", 3, 3, 45},     {"V1AboveLeft", -2, -2, -135},
     {"Coinciding", 0, 0, 0},
 };
 class ConstraintAngle : public ImagesTest, public ::testing::WithParamInterface<AngleCase> {};
@@ -177,9 +177,8 @@ TEST_F(ImagesTest, EachImageSetsItsStateThenDrawsAtTheMidpoint)
     p->rotate(10);
     DrawPhysicsImages();
     std::vector<DrawCall> expected = {
-        call(Kind::Color, {10, 20, 30}),  call(Kind::Alpha, {0.5f}),
-        call(Kind::Blend, {4}),           call(Kind::Scale, {0.25f, 0.75f}),
-        call(Kind::Rotation, {10}),       call(Kind::Image, {100, 60, 0}, picture.get()),
+        call(Kind::Color, {10, 20, 30}),   call(Kind::Alpha, {0.5f}),  call(Kind::Blend, {4}),
+        call(Kind::Scale, {0.25f, 0.75f}), call(Kind::Rotation, {10}), call(Kind::Image, {100, 60, 0}, picture.get()),
     };
     expected.insert(expected.end(), kStateReset.begin(), kStateReset.end());
     EXPECT_EQ(layer.calls(), expected);
@@ -330,9 +329,9 @@ TEST_P(ScreenLimits, CullIn64Bits)
         EXPECT_TRUE(layer.calls().empty());
         return;
     }
-    EXPECT_EQ(layer.calls(), (std::vector<DrawCall>{call(Kind::Image, {static_cast<float>(k.x),
-                                                                       static_cast<float>(k.y), 0},
-                                                         image.get())}));
+    EXPECT_EQ(
+        layer.calls(),
+        (std::vector<DrawCall>{call(Kind::Image, {static_cast<float>(k.x), static_cast<float>(k.y), 0}, image.get())}));
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenLimits, ::testing::ValuesIn(kScreenLimitCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
@@ -435,9 +434,8 @@ TEST_F(ImagesTest, ImageWithoutConstraintParticleOrPictureIsSkipped)
 
     DrawPhysicsImages();
     std::vector<DrawCall> expected = {
-        call(Kind::Color, {10, 20, 30}),  call(Kind::Alpha, {0.5f}),
-        call(Kind::Blend, {4}),           call(Kind::Scale, {0.25f, 0.75f}),
-        call(Kind::Rotation, {0}),        call(Kind::Image, {100, 105, 0}, picture.get()),
+        call(Kind::Color, {10, 20, 30}),   call(Kind::Alpha, {0.5f}), call(Kind::Blend, {4}),
+        call(Kind::Scale, {0.25f, 0.75f}), call(Kind::Rotation, {0}), call(Kind::Image, {100, 105, 0}, picture.get()),
     };
     expected.insert(expected.end(), kStateReset.begin(), kStateReset.end());
     EXPECT_EQ(layer.calls(), expected);

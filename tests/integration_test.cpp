@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Verlets, StepMaxsize, ::testing::ValuesIn(kStepMaxsizeC
 
 struct BoundsCase {
     const char* name;
-    float x, y, ox, oy;              // before
-    float ex, ey, eox, eoy;          // after
+    float x, y, ox, oy;      // before
+    float ex, ey, eox, eoy;  // after
 };
 // World 0..100 in both directions, radius 2.
 constexpr BoundsCase kBoundsCases[] = {
@@ -164,7 +164,7 @@ TEST_F(PairPassTest, FixedParticleIsMetOnlyAsSecondAndTwoFixedNever)
     EXPECT_FLOAT_EQ(moving->X, 3.5f);  // its own half share of the overlap, once
     EXPECT_FLOAT_EQ(fixed->X, 0.0f);
     EXPECT_FLOAT_EQ(fixed2->X, -3.0f);
-    EXPECT_FLOAT_EQ(fixed->NX, 0.0f);      // a fixed particle's NX keeps its start x: nothing was added
+    EXPECT_FLOAT_EQ(fixed->NX, 0.0f);  // a fixed particle's NX keeps its start x: nothing was added
     EXPECT_FLOAT_EQ(fixed2->NX, -3.0f);
 }
 

@@ -130,10 +130,8 @@ struct MoveCase {
     Point expected;
 };
 constexpr MoveCase kPushCases[] = {
-    {"InsideGoesToTheEdge", {0, 0, 3, 4, 10}, {6, 8}},
-    {"OnTheCircleStays", {0, 0, 3, 4, 5}, {3, 4}},
-    {"OutsideStays", {0, 0, 3, 4, 4}, {3, 4}},
-    {"AtTheCentreStays", {0, 0, 0, 0, 5}, {0, 0}},
+    {"InsideGoesToTheEdge", {0, 0, 3, 4, 10}, {6, 8}}, {"OnTheCircleStays", {0, 0, 3, 4, 5}, {3, 4}},
+    {"OutsideStays", {0, 0, 3, 4, 4}, {3, 4}},         {"AtTheCentreStays", {0, 0, 0, 0, 5}, {0, 0}},
     {"AwayFromOrigin", {10, 20, 10, 17, 5}, {10, 15}},
 };
 constexpr MoveCase kAwayCases[] = {
@@ -191,11 +189,10 @@ TEST_F(MathTest, PointInSquare)
         float x, y;
         int inside;
     } kCases[] = {
-        {5, 5, 1},  {15, 5, 0}, {-5, 5, 0}, {-5, 0, 0},
-        {5, 0, 1},  // bottom side counts as inside
-        {5, 10, 1}, // top side
-        {0, 5, 1},  // left side
-        {10, 5, 0}, // right side counts as outside
+        {5, 5, 1},  {15, 5, 0}, {-5, 5, 0}, {-5, 0, 0}, {5, 0, 1},  // bottom side counts as inside
+        {5, 10, 1},                                                 // top side
+        {0, 5, 1},                                                  // left side
+        {10, 5, 0},                                                 // right side counts as outside
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(PointInPolygon(c.x, c.y, square), c.inside) << "(" << c.x << ", " << c.y << ")";

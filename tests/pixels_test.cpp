@@ -55,8 +55,8 @@ protected:
     Ref<PhysicsImage> attach(const ImageRef& img, float x1, float y1, float x2, float y2, Rgba tint, float alpha,
                              int blendmode, float scale = 1.0f)
     {
-        const auto c = Constraint::Create(makeVerlet({.x = x1, .y = y1}), makeVerlet({.x = x2, .y = y2}), 1.0f, 0, 0,
-                                          -1.0f);
+        const auto c =
+            Constraint::Create(makeVerlet({.x = x1, .y = y1}), makeVerlet({.x = x2, .y = y2}), 1.0f, 0, 0, -1.0f);
         c->v1->hide();
         c->v2->hide();
         auto p = PhysicsImage::Create(c, img, tint.r, tint.g, tint.b, alpha, scale, scale, blendmode, 0);
@@ -137,14 +137,15 @@ TEST_F(PixelsTest, SpawnedBoxShowsTheBlockPictureInItsColour)
     const Verlet& a = *w.verlets[0];
     const int cx = static_cast<int>(a.X) + 1;  // the midpoint of the A-C diagonal
     const int cy = static_cast<int>(a.Y) + 1;
-    const Rgba tint{static_cast<std::uint8_t>(a.r), static_cast<std::uint8_t>(a.g), static_cast<std::uint8_t>(a.b), 255};
+    const Rgba tint{static_cast<std::uint8_t>(a.r), static_cast<std::uint8_t>(a.g), static_cast<std::uint8_t>(a.b),
+                    255};
 
     DrawPhysicsImages();
     const auto lit = litAround(cx, cy, 8);
     ASSERT_FALSE(lit.empty());
     for (const auto& [x, y] : lit) {
-        EXPECT_TRUE(x >= cx - 3 && x < cx + 3 && y >= cy - 3 && y < cy + 3) << "outside the 6 x 6 square: " << x
-                                                                            << ", " << y;
+        EXPECT_TRUE(x >= cx - 3 && x < cx + 3 && y >= cy - 3 && y < cy + 3)
+            << "outside the 6 x 6 square: " << x << ", " << y;
     }
     // the top and bottom rows sample white rows of the picture: the box colour exactly, but
     // their end pixels fall on masked corners
@@ -210,8 +211,8 @@ TEST_F(PixelsTest, StateResetLeavesLaterDrawingOpaqueWhite)
 
 TEST_F(PixelsTest, ConstraintAndSegmentLinesIncludeTheirLastPixel)
 {
-    const auto c = Constraint::Create(makeVerlet({.x = 100.8f, .y = 50}), makeVerlet({.x = 110.3f, .y = 50}), 1.0f,
-                                      0, 0, -1.0f);
+    const auto c =
+        Constraint::Create(makeVerlet({.x = 100.8f, .y = 50}), makeVerlet({.x = 110.3f, .y = 50}), 1.0f, 0, 0, -1.0f);
     c->v1->hide();
     c->v2->hide();
     auto seg = std::make_shared<Polyseg>();
@@ -273,8 +274,8 @@ TEST_F(PixelsTest, OvalsAtTheEdgesShowTheirInnerSide)
     struct {
         float x, y;
         int litX, litY;  // a pixel that shows, or -1 when nothing is drawn
-    } cases[] = {{-1, 400, 0, 400}, {801, 400, 799, 400}, {400, -1, 400, 0}, {400, 801, 400, 799},
-                 {-2, 400, -1, -1}, {802, 400, -1, -1}};
+    } cases[] = {{-1, 400, 0, 400},    {801, 400, 799, 400}, {400, -1, 400, 0},
+                 {400, 801, 400, 799}, {-2, 400, -1, -1},    {802, 400, -1, -1}};
     for (const auto& k : cases) {
         layer.clearScreen();
         layer.clearCalls();
@@ -282,8 +283,9 @@ TEST_F(PixelsTest, OvalsAtTheEdgesShowTheirInnerSide)
         DrawVerlets();
         v->remove();
         const bool drawn = !layer.calls().empty() &&
-                           std::any_of(layer.calls().begin(), layer.calls().end(),
-                                       [](const platform::DrawCall& c) { return c.kind == platform::DrawCall::Kind::Oval; });
+                           std::any_of(layer.calls().begin(), layer.calls().end(), [](const platform::DrawCall& c) {
+                               return c.kind == platform::DrawCall::Kind::Oval;
+                           });
         EXPECT_EQ(drawn, k.litX >= 0) << "particle at " << k.x << ", " << k.y;
         if (k.litX >= 0) {
             EXPECT_NE(layer.pixel(k.litX, k.litY), kBlack) << "particle at " << k.x << ", " << k.y;

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <map>
 #include <span>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <png.h>
@@ -31,7 +31,7 @@ struct PngLayout {
     int interlace = PNG_INTERLACE_NONE;
     int width = 0;
     int height = 0;
-    std::vector<unsigned char> rowBytes;   // height rows, packed as the format wants
+    std::vector<unsigned char> rowBytes;  // height rows, packed as the format wants
     std::vector<png_color> palette;
     std::vector<unsigned char> paletteAlpha;  // tRNS for palette pictures
 };
@@ -53,8 +53,9 @@ bool writePng(const PngLayout& layout, png_bytep* rows, std::vector<unsigned cha
         return false;
     }
     png_set_write_fn(png, out, appendBytes, flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), layout.bitDepth,
-                 layout.colorType, layout.interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height),
+                 layout.bitDepth, layout.colorType, layout.interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!layout.palette.empty()) {
         png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
     }
@@ -74,7 +75,8 @@ std::vector<unsigned char> encode(const PngLayout& layout)
     std::vector<png_bytep> rows(static_cast<std::size_t>(layout.height));
     const std::size_t stride = layout.rowBytes.size() / static_cast<std::size_t>(layout.height);
     for (int y = 0; y < layout.height; ++y) {
-        rows[static_cast<std::size_t>(y)] = const_cast<unsigned char*>(layout.rowBytes.data()) + static_cast<std::size_t>(y) * stride;
+        rows[static_cast<std::size_t>(y)] =
+            const_cast<unsigned char*>(layout.rowBytes.data()) + static_cast<std::size_t>(y) * stride;
     }
     if (!writePng(layout, rows.data(), &out)) {
         ADD_FAILURE() << "test PNG could not be written";
@@ -84,7 +86,10 @@ std::vector<unsigned char> encode(const PngLayout& layout)
 }
 
 const PixelImage& pixels(const ImageRef& image) { return dynamic_cast<const PixelImage&>(*image); }
-Rgba at(const ImageRef& image, int x, int y) { return pixels(image).pixels[static_cast<std::size_t>(y * image->width + x)]; }
+Rgba at(const ImageRef& image, int x, int y)
+{
+    return pixels(image).pixels[static_cast<std::size_t>(y * image->width + x)];
+}
 
 // A 2 x 2 picture in every colour type: top left, top right, bottom left, bottom right.
 struct FormatCase {
@@ -98,21 +103,33 @@ std::vector<FormatCase> formatCases()
     std::vector<FormatCase> cases;
     {
         FormatCase c{"Rgb8", {}, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {10, 20, 30, 255}}};
-        c.layout = {PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}, {}, {}};
+        c.layout = {
+            PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}, {}, {}};
         cases.push_back(c);
     }
     {
         FormatCase c{"Rgba8", {}, {{255, 0, 0, 128}, {0, 255, 0, 0}, {1, 2, 3, 4}, {200, 200, 200, 255}}};
-        c.layout = {PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_NONE, 2, 2,
-                  {255, 0, 0, 128, 0, 255, 0, 0, 1, 2, 3, 4, 200, 200, 200, 255}, {}, {}};
+        c.layout = {PNG_COLOR_TYPE_RGB_ALPHA,
+                    8,
+                    PNG_INTERLACE_NONE,
+                    2,
+                    2,
+                    {255, 0, 0, 128, 0, 255, 0, 0, 1, 2, 3, 4, 200, 200, 200, 255},
+                    {},
+                    {}};
         cases.push_back(c);
     }
     {
         // 16 bits a channel: the high byte is kept
         FormatCase c{"Rgb16", {}, {{0x12, 0x34, 0x56, 255}, {255, 255, 255, 255}, {1, 1, 1, 255}, {128, 0, 64, 255}}};
-        c.layout = {PNG_COLOR_TYPE_RGB, 16, PNG_INTERLACE_NONE, 2, 2,
-                  {0x12, 0, 0x34, 0, 0x56, 0, 255, 255, 255, 255, 255, 255,
-                   1, 0, 1, 0, 1, 0, 128, 0, 0, 0, 64, 0}, {}, {}};
+        c.layout = {PNG_COLOR_TYPE_RGB,
+                    16,
+                    PNG_INTERLACE_NONE,
+                    2,
+                    2,
+                    {0x12, 0, 0x34, 0, 0x56, 0, 255, 255, 255, 255, 255, 255, 1, 0, 1, 0, 1, 0, 128, 0, 0, 0, 64, 0},
+                    {},
+                    {}};
         cases.push_back(c);
     }
     {
@@ -126,20 +143,34 @@ std::vector<FormatCase> formatCases()
     }
     {
         FormatCase c{"GrayAlpha16", {}, {{100, 100, 100, 255}, {7, 7, 7, 0}, {255, 255, 255, 128}, {0, 0, 0, 255}}};
-        c.layout = {PNG_COLOR_TYPE_GRAY_ALPHA, 16, PNG_INTERLACE_NONE, 2, 2,
-                  {100, 0, 255, 255, 7, 0, 0, 0, 255, 255, 128, 0, 0, 0, 255, 255}, {}, {}};
+        c.layout = {PNG_COLOR_TYPE_GRAY_ALPHA,
+                    16,
+                    PNG_INTERLACE_NONE,
+                    2,
+                    2,
+                    {100, 0, 255, 255, 7, 0, 0, 0, 255, 255, 128, 0, 0, 0, 255, 255},
+                    {},
+                    {}};
         cases.push_back(c);
     }
     {
         // 2-bit palette with a transparency chunk
-        FormatCase c{"Palette2WithTransparency", {}, {{10, 20, 30, 255}, {40, 50, 60, 0}, {70, 80, 90, 200}, {10, 20, 30, 255}}};
-        c.layout = {PNG_COLOR_TYPE_PALETTE, 2, PNG_INTERLACE_NONE, 2, 2, {0x10, 0x80},
-                  {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, {255, 0, 200}};
+        FormatCase c{
+            "Palette2WithTransparency", {}, {{10, 20, 30, 255}, {40, 50, 60, 0}, {70, 80, 90, 200}, {10, 20, 30, 255}}};
+        c.layout = {PNG_COLOR_TYPE_PALETTE,
+                    2,
+                    PNG_INTERLACE_NONE,
+                    2,
+                    2,
+                    {0x10, 0x80},
+                    {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}},
+                    {255, 0, 200}};
         cases.push_back(c);
     }
     {
         FormatCase c{"Rgb8Interlaced", {}, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {10, 20, 30, 255}}};
-        c.layout = {PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7, 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}, {}, {}};
+        c.layout = {
+            PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7, 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}, {}, {}};
         cases.push_back(c);
     }
     return cases;
@@ -217,14 +248,16 @@ TEST(PngDecode, DamagedBytesGiveNoPicture)
 TEST(PngDecode, HugeDimensionsAreRefused)
 {
     // a header that claims 100000 x 1 pixels, with nothing behind it
-    PngLayout layout{PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_NONE, 100000, 1, std::vector<unsigned char>(100000, 1), {}, {}};
+    PngLayout layout{
+        PNG_COLOR_TYPE_GRAY, 8, PNG_INTERLACE_NONE, 100000, 1, std::vector<unsigned char>(100000, 1), {}, {}};
     const std::vector<unsigned char> bytes = encode(layout);
     EXPECT_EQ(loadImageFromMemory(bytes.data(), bytes.size()), nullptr);
 }
 
 TEST(PngSave, RoundTripKeepsEveryChannel)
 {
-    const std::vector<Rgba> original = {{1, 2, 3, 4}, {250, 128, 0, 255}, {0, 0, 0, 0}, {9, 99, 199, 128}, {5, 5, 5, 5}, {255, 255, 255, 255}};
+    const std::vector<Rgba> original = {{1, 2, 3, 4},      {250, 128, 0, 255}, {0, 0, 0, 0},
+                                        {9, 99, 199, 128}, {5, 5, 5, 5},       {255, 255, 255, 255}};
     const std::string path = (std::filesystem::temp_directory_path() / "kelvara_platform_roundtrip.png").string();
     ASSERT_TRUE(savePng(path, 3, 2, original));
     const ImageRef image = testing::takePngFile(path);
@@ -252,8 +285,7 @@ TEST(BlockImage, IsARoundedWhiteSquareWithAPurpleCaption)
     ASSERT_EQ(image->width, 30);
     ASSERT_EQ(image->height, 30);
     // transparent (masked black) corner pixels at each end of every row
-    const int corners[30] = {7, 5, 4, 3, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                             0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 3, 4, 5, 7};
+    const int corners[30] = {7, 5, 4, 3, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 3, 4, 5, 7};
     const Rgba purple{111, 49, 152, 255};
     std::map<std::tuple<int, int, int>, int> captionTones;
     for (int y = 0; y < 30; ++y) {

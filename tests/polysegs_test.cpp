@@ -59,9 +59,8 @@ TEST_F(PolysegsTest, FlippedWhenSteeperThanFortyFiveDegrees)
         float x1, y1, x2, y2;
         int flipped;
     } kCases[] = {
-        {"horizontal", 0, 0, 10, 0, 0},      {"vertical", 5, 0, 5, 10, 1},
-        {"exactly 45 down", 0, 0, 10, 10, 0}, {"exactly 45 up", 0, 10, 10, 0, 0},
-        {"just steeper", 0, 0, 10, 10.01f, 1}, {"steep reversed", 10, 0, 0, 30, 1},
+        {"horizontal", 0, 0, 10, 0, 0},     {"vertical", 5, 0, 5, 10, 1},          {"exactly 45 down", 0, 0, 10, 10, 0},
+        {"exactly 45 up", 0, 10, 10, 0, 0}, {"just steeper", 0, 0, 10, 10.01f, 1}, {"steep reversed", 10, 0, 0, 30, 1},
         {"zero length", 3, 3, 3, 3, 1},
     };
     for (const auto& c : kCases) {
@@ -148,7 +147,7 @@ TEST_F(PolysegsTest, RotateTurnsEndsAndPlacesThemTwoHundredFromTheCentre)
 TEST_F(PolysegsTest, TurnedSegmentKeepsColliding)
 {
     auto s = Polyseg::Create(0, 100, 200, 100, 0, 1);  // horizontal, not flipped
-    s->reposition(100, 0, 100, 200);                  // now vertical
+    s->reposition(100, 0, 100, 200);                   // now vertical
     EXPECT_EQ(s->flipped, 1);
     auto v = makeVerlet({.x = 97, .y = 50, .radius = 5});
     CollideVerletPolysegs(v);
@@ -253,8 +252,8 @@ TEST_P(HorizontalSegment, Contact)
 {
     const HorizontalCase& c = GetParam();
     Polyseg::Create(0, 100, 200, 100, /*friction=*/0.1f, /*id=*/1);
-    auto v = makeVerlet({.x = c.x, .y = c.y, .radius = c.radius, .ox = c.ox - c.x, .oy = c.oy - c.y,
-                         .friction = 0.05f});
+    auto v =
+        makeVerlet({.x = c.x, .y = c.y, .radius = c.radius, .ox = c.ox - c.x, .oy = c.oy - c.y, .friction = 0.05f});
     w.maxsize = 8;
     EXPECT_EQ(CollideVerletPolysegs(v), 0);
     EXPECT_FLOAT_EQ(v->X, c.endX);
@@ -362,7 +361,7 @@ TEST_F(PolysegsTest, PassBoundsActiveParticlesAndSkipsGhostsAndFixed)
     EXPECT_FLOAT_EQ(active->Y, 95.0f);
     EXPECT_FLOAT_EQ(ghost->Y, 97.0f);  // ghosts pass through segments
     EXPECT_FLOAT_EQ(fixed->Y, 97.0f);
-    EXPECT_FLOAT_EQ(outside->X, 5.0f);  // bounds
+    EXPECT_FLOAT_EQ(outside->X, 5.0f);         // bounds
     EXPECT_FLOAT_EQ(ghostOutside->X, 795.0f);  // ghosts stay inside the bounds
     EXPECT_FLOAT_EQ(fixedOutside->X, -30.0f);  // fixed particles get neither
 }

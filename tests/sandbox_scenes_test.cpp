@@ -51,8 +51,9 @@ struct SceneCase {
 };
 
 constexpr SceneCase kSceneCases[] = {
-    {"boxes", nullptr},   {"funnel", nullptr},  {"ropes", "tear_cloth.script"}, {"walls", nullptr},
-    {"fluids", nullptr},  {"filters", nullptr}, {"areas", nullptr},             {"stress", nullptr},
+    {"boxes", nullptr}, {"funnel", nullptr}, {"ropes", "tear_cloth.script"},
+    {"walls", nullptr}, {"fluids", nullptr}, {"filters", nullptr},
+    {"areas", nullptr}, {"stress", nullptr},
 };
 
 void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.scene; }

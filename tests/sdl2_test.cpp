@@ -74,7 +74,10 @@ protected:
         }
         return n;
     }
-    static Rgba at(const std::vector<Rgba>& pixels, int x, int y) { return pixels[static_cast<std::size_t>(y * kSize + x)]; }
+    static Rgba at(const std::vector<Rgba>& pixels, int x, int y)
+    {
+        return pixels[static_cast<std::size_t>(y * kSize + x)];
+    }
 
     static inline Sdl2Window* window = nullptr;
     static inline std::string openError;

@@ -18,10 +18,7 @@ class SpawnerTest : public KelvaraTest {
 protected:
     ImageRef block = std::make_shared<Image>();
 
-    void SetUp() override
-    {
-        block->width = block->height = 30;
-    }
+    void SetUp() override { block->width = block->height = 30; }
 };
 
 // The seven numbers one box draws, replayed from the same seed in the documented order.

@@ -15,11 +15,8 @@ struct SegmentCase {
     float x1, y1, x2, y2;
 };
 constexpr SegmentCase kSegments[] = {
-    {"Horizontal", -100, 300, 700, 300},
-    {"Vertical", 400, -100, 400, 700},
-    {"FortyFiveDegrees", 0, 0, 600, 600},
-    {"Steep", 100, 0, 350, 600},
-    {"Shallow", 0, 100, 600, 350},
+    {"Horizontal", -100, 300, 700, 300}, {"Vertical", 400, -100, 400, 700}, {"FortyFiveDegrees", 0, 0, 600, 600},
+    {"Steep", 100, 0, 350, 600},         {"Shallow", 0, 100, 600, 350},
 };
 
 class NoTunnelling : public KelvaraTest, public ::testing::WithParamInterface<SegmentCase> {};
@@ -39,9 +36,9 @@ TEST_P(NoTunnelling, FastParticlesStayOnTheirSide)
 
     struct Runner {
         Ref<Verlet> v;
-        double sign;   // the side it starts on
-        float speed;   // per step, toward the segment
-        float drift;   // per step, along the segment
+        double sign;  // the side it starts on
+        float speed;  // per step, toward the segment
+        float drift;  // per step, along the segment
     };
     std::vector<Runner> runners;
     std::mt19937 rng(7);
@@ -67,9 +64,8 @@ TEST_P(NoTunnelling, FastParticlesStayOnTheirSide)
         step();
         for (std::size_t i = 0; i < runners.size(); ++i) {
             const Runner& r = runners[i];
-            ASSERT_GT(r.sign * side(*r.v), 0.0)
-                << "particle " << i << " at speed " << r.speed << " crossed at step " << s << ", now at (" << r.v->X
-                << ", " << r.v->Y << ")";
+            ASSERT_GT(r.sign * side(*r.v), 0.0) << "particle " << i << " at speed " << r.speed << " crossed at step "
+                                                << s << ", now at (" << r.v->X << ", " << r.v->Y << ")";
         }
     }
     for (const Runner& r : runners) {

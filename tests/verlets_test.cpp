@@ -305,7 +305,7 @@ TEST_F(VerletRemoval, LastParticleTakesTheFreedSlot)
     five[3]->remove();
     expectRegistered({five[0], five[1], five[2], five[4]});
     EXPECT_EQ(five[3]->deleted, 1);
-    EXPECT_EQ(five[3]->index, 3);  // keeps its old index
+    EXPECT_EQ(five[3]->index, 3);      // keeps its old index
     EXPECT_EQ(w.verlets[4], five[4]);  // the vacated slot keeps its reference until overwritten
     auto next = makeVerlet({});
     EXPECT_EQ(w.verlets[4], next);

@@ -3,11 +3,11 @@
 #include <kelvara/drawing.hpp>
 
 #include <kelvara/constraints.hpp>
+#include <kelvara/detail/windowpixel.hpp>
 #include <kelvara/drawlayer.hpp>
 #include <kelvara/images.hpp>
 #include <kelvara/polysegs.hpp>
 #include <kelvara/verlets.hpp>
-#include <kelvara/detail/windowpixel.hpp>
 
 #include <cmath>
 #include <cstdint>

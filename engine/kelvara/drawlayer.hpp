@@ -66,7 +66,7 @@ public:
         /// @{ Scale along x and y (setScale).
         float sx = 1.0f, sy = 1.0f;
         /// @}
-        float degrees = 0.0f;     ///< rotation in degrees, positive clockwise (setRotation)
+        float degrees = 0.0f;  ///< rotation in degrees, positive clockwise (setRotation)
     };
     /// setColor, setAlpha, setBlend, setScale and setRotation, in this order. A layer may do
     /// it in one go, with the same result; the engine does it once per physics image.

@@ -11,7 +11,7 @@ namespace kelvara {
 
 namespace {
 constexpr detail::Growth kLinkGrowth{.maxFree = 1, .growBy = 200};  // grows while still two slots from full
-constexpr int kLinkPasses = 3;    // relaxation passes over the links at the end of a step
+constexpr int kLinkPasses = 3;  // relaxation passes over the links at the end of a step
 }  // namespace
 
 // ==== Fluid properties ====
@@ -70,8 +70,8 @@ int FLReaction::react(const Ref<Verlet>& first, const Ref<Verlet>& second, const
 
 // ==== Fluid links ====
 
-Ref<flconstraint> flconstraint::Create(const Ref<Verlet>& v1, const Ref<Verlet>& v2, float length,
-                                       float elasticity, float elasticityi, int v1v2flag)
+Ref<flconstraint> flconstraint::Create(const Ref<Verlet>& v1, const Ref<Verlet>& v2, float length, float elasticity,
+                                       float elasticityi, int v1v2flag)
 {
     World& w = world();
     auto link = std::make_shared<flconstraint>();
@@ -128,9 +128,9 @@ int flconstraint::remove()
     if (!detail::isRegistered(w.flconstraints, w.flconstraintcount, index, this)) {
         return 0;
     }
-    const Ref<flconstraint> self = detail::registryRemove(w.flconstraints, w.flconstraintcount, index,
-                                                          detail::Vacated::KeepsReference,
-                                                          [](flconstraint& l) -> int& { return l.index; });
+    const Ref<flconstraint> self =
+        detail::registryRemove(w.flconstraints, w.flconstraintcount, index, detail::Vacated::KeepsReference,
+                               [](flconstraint& l) -> int& { return l.index; });
     return 0;
 }
 

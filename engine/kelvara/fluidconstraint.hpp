@@ -32,12 +32,12 @@ struct FLProperty {
 /// What happens when a particle of fluid ID v1id meets one of v2id: it fires for every pair of
 /// those fluid IDs that passes the pair test's reach box and ID rules, touching or not.
 struct FLReaction {
-    int v1id = 0;         ///< fluid ID of the first particle
-    int v2id = 0;         ///< fluid ID of the second particle
-    int v1delt = 0;       ///< 1: the first particle is removed
-    int v2delt = 0;       ///< 1: the second particle is removed
-    Ref<Verlet> v1cpy;    ///< template for the first particle, or none
-    Ref<Verlet> v2cpy;    ///< template for the second particle, or none
+    int v1id = 0;       ///< fluid ID of the first particle
+    int v2id = 0;       ///< fluid ID of the second particle
+    int v1delt = 0;     ///< 1: the first particle is removed
+    int v2delt = 0;     ///< 1: the second particle is removed
+    Ref<Verlet> v1cpy;  ///< template for the first particle, or none
+    Ref<Verlet> v2cpy;  ///< template for the second particle, or none
 
     /// Creates a reaction and appends it to `flreactions`; there is no removing it. A template
     /// need not be registered in the world.

@@ -198,7 +198,8 @@ void particlePassWithGrid(World& w)
         const int begin = partOf(k, chunks, w.verletcount);
         const int end = partOf(k + 1, chunks, w.verletcount);
         if (!copy.onCopy) {
-            applyDisplacements(w, [](int, Verlet&) {}, begin, end);
+            applyDisplacements(
+                w, [](int, Verlet&) {}, begin, end);
             return;
         }
         applyDisplacements(

@@ -10,10 +10,10 @@ namespace kelvara {
 /// One cell of the grid; the type-level functions work on the grid as a whole. Once active,
 /// the particle pass tests only pairs in the same or touching cells, each pair once.
 struct Grid {
-    int x = 0;                  ///< column
-    int y = 0;                  ///< row
+    int x = 0;                                            ///< column
+    int y = 0;                                            ///< row
     std::vector<Verlet*> VIG = std::vector<Verlet*>(20);  ///< particles placed this step; size() is the slot count
-    int VIGcount = 0;           ///< used slots of VIG
+    int VIGcount = 0;                                     ///< used slots of VIG
 
     /// `gridactive`: non-zero once Activate has run.
     static int Active();

@@ -5,8 +5,8 @@
 #include <kelvara/constraints.hpp>
 #include <kelvara/detail/constraint_angle.hpp>
 #include <kelvara/detail/registry.hpp>
-#include <kelvara/verlets.hpp>
 #include <kelvara/detail/windowpixel.hpp>
+#include <kelvara/verlets.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -164,8 +164,8 @@ int DrawPhysicsImages()
         }
         const Verlet& v1 = *p.c->v1;
         const Verlet& v2 = *p.c->v2;
-        layer.setImageStyle({p.r, p.g, p.b, p.alph, p.blendmode, p.sclx, p.scly,
-                             p.rotationoffset - detail::constraintAngle(v1, v2)});
+        layer.setImageStyle(
+            {p.r, p.g, p.b, p.alph, p.blendmode, p.sclx, p.scly, p.rotationoffset - detail::constraintAngle(v1, v2)});
         const float mx = (v1.X + v2.X) / 2.0f + camx;
         const float my = (v1.Y + v2.Y) / 2.0f + camy;
         drawImageZoomed(layer, view, *p.image, mx, my, 0);

@@ -38,7 +38,8 @@ int SetBounds(int x, int y, int w, int h)
 {
     const auto farSide = [](int from, int length) {
         const long long side = static_cast<long long>(from) + length;
-        return static_cast<int>(std::clamp<long long>(side, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        return static_cast<int>(
+            std::clamp<long long>(side, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     };
     World& wo = world();
     wo.boundleft = x;
@@ -82,11 +83,11 @@ int UpdateWorld(int steps)
 {
     World& w = world();
     for (int step = 1; step <= steps; ++step) {
-        Verlet::Update();         // 1. integrate, particle pairs (all pairs or grid), apply displacements
-        UpdateConstraints();      // 2. distance constraints, `iterations` passes
-        CollidePolysegs();        // 3. world bounds and line segments
-        CollideConstraints();     // 4. particles against solid constraints
-        flconstraint::update();   // 5. this step's fluid links, then drop them
+        Verlet::Update();        // 1. integrate, particle pairs (all pairs or grid), apply displacements
+        UpdateConstraints();     // 2. distance constraints, `iterations` passes
+        CollidePolysegs();       // 3. world bounds and line segments
+        CollideConstraints();    // 4. particles against solid constraints
+        flconstraint::update();  // 5. this step's fluid links, then drop them
         // particles removed during the step are no longer held by any pass
         detail::releaseRemoved(w);
     }

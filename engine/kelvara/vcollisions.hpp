@@ -13,7 +13,7 @@ struct vcollision {
     float y = 0.0f;    ///< new position, y
     float ox = 0.0f;   ///< new old position (the particle's OX)
     float oy = 0.0f;   ///< new old position (the particle's OY)
-    int vindex = 0;  ///< reserved; stays 0
+    int vindex = 0;    ///< reserved; stays 0
     Ref<Verlet> vptr;  ///< the particle; none: update() skips the record
 
     /// Creates a record and joins `vcollisions` (grows by 50 slots when fewer than two are left).

@@ -12,22 +12,22 @@ namespace kelvara {
 /// The fields the world step touches come first, so one particle's hot data shares a cache line.
 struct Verlet {
     // ==== Hot: integration, pair tests, contacts ====
-    float X = 0.0f;        ///< current position, in pixels
-    float Y = 0.0f;        ///< current position, y (grows downward)
-    float OX = 0.0f;       ///< old position, one step earlier
-    float OY = 0.0f;       ///< old position, y
-    float NX = 0.0f;       ///< displacement collected from pair contacts, applied at the end of the particle pass
-    float NY = 0.0f;       ///< the same in y
-    float Siz = 0.0f;      ///< radius, in pixels
-    float mass = 0.0f;     ///< weighs contact, constraint and link corrections; plays no part in integration
-    float fricap = 0.0f;   ///< friction factor for the next integration step, which resets it to 1.0
-    int index = 0;         ///< slot in `verlets`; kept current when removal moves the particle
-    int active = 1;        ///< 1 simulated, 0 fixed in place
-    int ghost = 0;         ///< 1: left out of collisions, still integrated, bounded and constrained
-    int done = 0;          ///< 1 once the particle has had its turn as first of a pair this step
-    int ID = 0;            ///< collision ID
-    int deleted = 0;       ///< 1 once removed from the registry
-    int Collided = 0;      ///< 1 when the particle touched a segment this step (a status for the host)
+    float X = 0.0f;       ///< current position, in pixels
+    float Y = 0.0f;       ///< current position, y (grows downward)
+    float OX = 0.0f;      ///< old position, one step earlier
+    float OY = 0.0f;      ///< old position, y
+    float NX = 0.0f;      ///< displacement collected from pair contacts, applied at the end of the particle pass
+    float NY = 0.0f;      ///< the same in y
+    float Siz = 0.0f;     ///< radius, in pixels
+    float mass = 0.0f;    ///< weighs contact, constraint and link corrections; plays no part in integration
+    float fricap = 0.0f;  ///< friction factor for the next integration step, which resets it to 1.0
+    int index = 0;        ///< slot in `verlets`; kept current when removal moves the particle
+    int active = 1;       ///< 1 simulated, 0 fixed in place
+    int ghost = 0;        ///< 1: left out of collisions, still integrated, bounded and constrained
+    int done = 0;         ///< 1 once the particle has had its turn as first of a pair this step
+    int ID = 0;           ///< collision ID
+    int deleted = 0;      ///< 1 once removed from the registry
+    int Collided = 0;     ///< 1 when the particle touched a segment this step (a status for the host)
     // (the 64 bytes above are what the integration, the solver and the grid read and write;
     // the next 64 hold the rest of what every step writes: the cell, ncnt, VX and VY)
     Grid* GD = nullptr;    ///< cell the broad phase last placed the particle in; non-owning, reset by Grid::Activate
@@ -44,16 +44,16 @@ struct Verlet {
     float VY = 0.0f;       ///< the same in y
 
     // ==== Drawing ====
-    ImageRef image;        ///< drawn instead of the circle when set
-    float angle = 0.0f;    ///< degrees
-    float alph = 1.0f;     ///< alpha, 0 transparent to 1 opaque
-    float sclx = 1.0f;     ///< horizontal scale of the image, times the zoom when drawn
-    float scly = 1.0f;     ///< vertical scale of the image
-    int r = 255;           ///< red, 0 to 255
-    int g = 255;           ///< green, 0 to 255
-    int b = 255;           ///< blue, 0 to 255
-    int blendmode = 3;     ///< 1 mask, 2 solid, 3 alpha, 4 light, 5 shade
-    int hidden = 0;        ///< 1 = drawn (the opposite sense of Constraint::hidden)
+    ImageRef image;      ///< drawn instead of the circle when set
+    float angle = 0.0f;  ///< degrees
+    float alph = 1.0f;   ///< alpha, 0 transparent to 1 opaque
+    float sclx = 1.0f;   ///< horizontal scale of the image, times the zoom when drawn
+    float scly = 1.0f;   ///< vertical scale of the image
+    int r = 255;         ///< red, 0 to 255
+    int g = 255;         ///< green, 0 to 255
+    int b = 255;         ///< blue, 0 to 255
+    int blendmode = 3;   ///< 1 mask, 2 solid, 3 alpha, 4 light, 5 shade
+    int hidden = 0;      ///< 1 = drawn (the opposite sense of Constraint::hidden)
 
     // ==== Cold ====
     float fricacx = 0.0f;  ///< not used by the engine

@@ -53,7 +53,7 @@ void fireReactions(const World& w, Verlet& a, Verlet& b)
 const Ref<Verlet>* registeredRef(const World& w, const Verlet& v)
 {
     return detail::isRegistered(w.verlets, w.verletcount, v.index, &v) ? &w.verlets[static_cast<std::size_t>(v.index)]
-                                                                         : nullptr;
+                                                                       : nullptr;
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <thread>
 
 #include <kelvara/ccollisions.hpp>
-#include <kelvara/detail/engine_state.hpp>
 #include <kelvara/collisionareas.hpp>
 #include <kelvara/constraints.hpp>
+#include <kelvara/detail/engine_state.hpp>
 #include <kelvara/fluidconstraint.hpp>
 #include <kelvara/grid.hpp>
 #include <kelvara/id.hpp>
@@ -20,16 +20,8 @@ namespace kelvara {
 
 // Initial lengths of the registry arrays, as the engine's units create them at start-up.
 World::World()
-    : verlets(100),
-      constraints(200),
-      solidconstraints(100),
-      polysegs(100),
-      collisionareas(10),
-      ccollisions(100),
-      vcollisions(10),
-      flconstraints(10),
-      grids(100),
-      engine_(std::make_unique<detail::EngineState>())
+    : verlets(100), constraints(200), solidconstraints(100), polysegs(100), collisionareas(10), ccollisions(100),
+      vcollisions(10), flconstraints(10), grids(100), engine_(std::make_unique<detail::EngineState>())
 {
 }
 

@@ -87,12 +87,12 @@ struct World {
     int polysegcount = 0;                            ///< registered segments
     std::vector<Ref<CollisionArea>> collisionareas;  ///< collision areas, 10 slots at first
     int collisionareacount = 0;                      ///< registered collision areas
-    std::vector<Ref<ccollide>> ccollisions;          ///< solid-constraint contacts of the running pass, 100 slots at first
-    int ccollisioncount = 0;                         ///< contacts recorded; 0 between steps
-    std::vector<Ref<vcollision>> vcollisions;        ///< particle moves recorded by the host, 10 slots at first
-    int vcollisioncount = 0;                         ///< moves recorded since the last update() or clear()
-    std::vector<Ref<flconstraint>> flconstraints;    ///< this step's fluid links, 10 slots at first
-    int flconstraintcount = 0;                       ///< links made; 0 between steps
+    std::vector<Ref<ccollide>> ccollisions;    ///< solid-constraint contacts of the running pass, 100 slots at first
+    int ccollisioncount = 0;                   ///< contacts recorded; 0 between steps
+    std::vector<Ref<vcollision>> vcollisions;  ///< particle moves recorded by the host, 10 slots at first
+    int vcollisioncount = 0;                   ///< moves recorded since the last update() or clear()
+    std::vector<Ref<flconstraint>> flconstraints;  ///< this step's fluid links, 10 slots at first
+    int flconstraintcount = 0;                     ///< links made; 0 between steps
 
     // ==== Ordered lists of rule records and images ====
     std::vector<Ref<IDexc>> idexclusions;          ///< ID exclusions in order of creation
@@ -103,10 +103,10 @@ struct World {
 
     // ==== The uniform grid ====
     std::vector<Ref<Grid>> grids;  ///< row-major: column x, row y at x + y * gridcolumns
-    int gridsize = 0;     ///< edge of a cell, in pixels
-    int gridcolumns = 0;  ///< cell columns
-    int gridrows = 0;     ///< cell rows
-    int gridactive = 0;   ///< 1 once Grid::Activate has laid the grid; the particle pass then uses it
+    int gridsize = 0;              ///< edge of a cell, in pixels
+    int gridcolumns = 0;           ///< cell columns
+    int gridrows = 0;              ///< cell rows
+    int gridactive = 0;            ///< 1 once Grid::Activate has laid the grid; the particle pass then uses it
 
 private:
     friend detail::EngineState& detail::engine(World& w);

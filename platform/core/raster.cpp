@@ -32,8 +32,7 @@ void addSpan(int y, double firstX, double lastX, int width, std::vector<Span>& o
 }
 
 // Liang-Barsky: cuts the segment to the rectangle; false when nothing of it is inside.
-bool clipSegment(double& x1, double& y1, double& x2, double& y2, double left, double top, double right,
-                 double bottom)
+bool clipSegment(double& x1, double& y1, double& x2, double& y2, double left, double top, double right, double bottom)
 {
     const double dx = x2 - x1, dy = y2 - y1;
     double t0 = 0.0, t1 = 1.0;

@@ -109,8 +109,8 @@ bool renderText(const std::string& text, TextMask& out)
     for (int y = 0; y < argb->h; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
         for (int x = 0; x < argb->w; ++x) {
-            out.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(argb->w) + static_cast<std::size_t>(x)] =
-                static_cast<std::uint8_t>(row[x] >> 24);
+            out.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(argb->w) +
+                         static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(row[x] >> 24);
         }
     }
     ttf.unlockSurface(argb);

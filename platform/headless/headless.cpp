@@ -28,8 +28,8 @@
 #include <vector>
 
 #include <kelvara/platform/detail/pictures.hpp>
-#include <kelvara/platform/detail/testing.hpp>
 #include <kelvara/platform/detail/raster.hpp>
+#include <kelvara/platform/detail/testing.hpp>
 #include <kelvara/platform/detail/text.hpp>
 #include <kelvara/platform/image.hpp>
 
@@ -41,10 +41,7 @@ using detail::toByte;
 
 // floor(v) and ceil(v) clamped to 0..limit, for a finite v: clamped first, so that truncation
 // (toward zero) is the floor, and the ceiling one more where that cut something off.
-int floorWithin(double v, int limit)
-{
-    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
-}
+int floorWithin(double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit))); }
 
 int ceilWithin(double v, int limit)
 {
@@ -121,18 +118,10 @@ struct HeadlessDrawLayer::State {
     {
         Rgba& d = back[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
         switch (blend) {
-            case kBlendMask:
-                detail::blendPixel<kBlendMask>(d, r, g, b, a);
-                return;
-            case kBlendAlpha:
-                detail::blendPixel<kBlendAlpha>(d, r, g, b, a);
-                return;
-            case kBlendLight:
-                detail::blendPixel<kBlendLight>(d, r, g, b, a);
-                return;
-            case kBlendShade:
-                detail::blendPixel<kBlendShade>(d, r, g, b, a);
-                return;
+            case kBlendMask: detail::blendPixel<kBlendMask>(d, r, g, b, a); return;
+            case kBlendAlpha: detail::blendPixel<kBlendAlpha>(d, r, g, b, a); return;
+            case kBlendLight: detail::blendPixel<kBlendLight>(d, r, g, b, a); return;
+            case kBlendShade: detail::blendPixel<kBlendShade>(d, r, g, b, a); return;
             default:  // solid, and every unknown mode
                 detail::blendPixel<kBlendSolid>(d, r, g, b, a);
                 return;
@@ -234,7 +223,7 @@ void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, 
 
 void PrintTo(const DrawCall& call, std::ostream* os)
 {
-    static const char* const kNames[] = {"Clear", "Present", "Color", "Alpha", "Blend",   "Rotation",
+    static const char* const kNames[] = {"Clear", "Present", "Color", "Alpha",   "Blend", "Rotation",
                                          "Scale", "Line",    "Oval",  "Polygon", "Image", "Text"};
     *os << kNames[static_cast<int>(call.kind)] << "(";
     for (std::size_t i = 0; i < call.args.size(); ++i) {
@@ -369,7 +358,7 @@ void HeadlessDrawLayer::drawImage(const Image& image, float x, float y, int fram
     // our pictures have a single frame; asking for another draws nothing. A picture of
     // exactly our type is recognised without the cast's walk through the class tree.
     const auto* pixels = typeid(image) == typeid(PixelImage) ? static_cast<const PixelImage*>(&image)
-                                                              : dynamic_cast<const PixelImage*>(&image);
+                                                             : dynamic_cast<const PixelImage*>(&image);
     if (pixels != nullptr && frame == 0) {
         state_->drawPixelImage(*pixels, x, y);
     }
@@ -396,7 +385,8 @@ void HeadlessDrawLayer::drawText(const std::string& text, float x, float y)
     for (int ty = std::max(0, -oy); ty < s.text.height && oy + ty < s.height; ++ty) {
         for (int tx = std::max(0, -ox); tx < s.text.width && ox + tx < s.width; ++tx) {
             const std::uint8_t cover =
-                s.text.coverage[static_cast<std::size_t>(ty) * static_cast<std::size_t>(s.text.width) + static_cast<std::size_t>(tx)];
+                s.text.coverage[static_cast<std::size_t>(ty) * static_cast<std::size_t>(s.text.width) +
+                                static_cast<std::size_t>(tx)];
             if (cover != 0) {
                 s.put(ox + tx, oy + ty, s.red, s.green, s.blue, cover / 255.0f * s.alpha);
             }
@@ -415,7 +405,8 @@ Rgba HeadlessDrawLayer::pixel(int x, int y) const
         return Rgba{};
     }
     state_->makeBack();
-    return state_->back[static_cast<std::size_t>(y) * static_cast<std::size_t>(state_->width) + static_cast<std::size_t>(x)];
+    return state_
+        ->back[static_cast<std::size_t>(y) * static_cast<std::size_t>(state_->width) + static_cast<std::size_t>(x)];
 }
 
 Rgba HeadlessDrawLayer::presentedPixel(int x, int y) const

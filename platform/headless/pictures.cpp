@@ -3,8 +3,8 @@
 #include <kelvara/platform/detail/pictures.hpp>
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -27,7 +27,6 @@ namespace {
 // applies blendPixel() to one pixel and one colour channel at a time; the AVX2 one
 // draws eight pixels at a time, one in each lane, with every lane taking the same operations
 // in the same order (the same roundings).
-
 
 // ---- The plain loop ----
 
@@ -167,10 +166,10 @@ KELVARA_AVX2_INLINE void texelPairsAt(const Rgba* pixels, __m256i numbers, __m25
     asm("" : "+m"(n));  // read back from memory, not lane by lane
     auto pair = [pixels](std::uint32_t at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + at)); };
     // pairs 0, 1, 4, 5 and pairs 2, 3, 6, 7; then the left and the right texel of each, in order
-    const __m256i first = _mm256_set_m128i(_mm_unpacklo_epi64(pair(n[4]), pair(n[5])),
-                                           _mm_unpacklo_epi64(pair(n[0]), pair(n[1])));
-    const __m256i second = _mm256_set_m128i(_mm_unpacklo_epi64(pair(n[6]), pair(n[7])),
-                                            _mm_unpacklo_epi64(pair(n[2]), pair(n[3])));
+    const __m256i first =
+        _mm256_set_m128i(_mm_unpacklo_epi64(pair(n[4]), pair(n[5])), _mm_unpacklo_epi64(pair(n[0]), pair(n[1])));
+    const __m256i second =
+        _mm256_set_m128i(_mm_unpacklo_epi64(pair(n[6]), pair(n[7])), _mm_unpacklo_epi64(pair(n[2]), pair(n[3])));
     left = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), 0x88));
     right = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), 0xDD));
 }
@@ -258,10 +257,8 @@ KELVARA_AVX2_INLINE EightSamples bilinearEight(const EightWide& k, const double*
     const __m256 a11 = _mm256_mul_ps(channel<24>(t11), _mm256_mul_ps(wu, wv));
     // alpha-weighted colours, added in the plain loop's order; the weights' sum holds the cover
     const __m256 total = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(a00, a10), a01), a11);
-    const __m256 r =
-        weighedSum(channel<0>(t00), channel<0>(t10), channel<0>(t01), channel<0>(t11), a00, a10, a01, a11);
-    const __m256 g =
-        weighedSum(channel<8>(t00), channel<8>(t10), channel<8>(t01), channel<8>(t11), a00, a10, a01, a11);
+    const __m256 r = weighedSum(channel<0>(t00), channel<0>(t10), channel<0>(t01), channel<0>(t11), a00, a10, a01, a11);
+    const __m256 g = weighedSum(channel<8>(t00), channel<8>(t10), channel<8>(t01), channel<8>(t11), a00, a10, a01, a11);
     const __m256 b =
         weighedSum(channel<16>(t00), channel<16>(t10), channel<16>(t01), channel<16>(t11), a00, a10, a01, a11);
     // where all four are transparent: transparent black
@@ -405,14 +402,15 @@ struct ColumnSteps {
 // rows' first u, v and window positions `at`: the pixels inside go onto the list, which is drawn
 // whenever it is about to overflow.
 template <int kMode, bool kBilinear>
-KELVARA_AVX2_INLINE void listColumns(Rgba* back, const EightWide& k, const PictureWalk& w,
-                                                                      const ColumnSteps& c, __m256d u, __m256d v,
-                                                                      __m128i at, unsigned rows, PixelList& list)
+KELVARA_AVX2_INLINE void listColumns(Rgba* back, const EightWide& k, const PictureWalk& w, const ColumnSteps& c,
+                                     __m256d u, __m256d v, __m128i at, unsigned rows, PixelList& list)
 {
     std::size_t listed = static_cast<std::size_t>(list.count);  // out of memory while the columns are walked
     for (int px = w.x0; px < w.x1; ++px) {
-        const __m256d insideU = _mm256_and_pd(_mm256_cmp_pd(u, c.zero, _CMP_GE_OQ), _mm256_cmp_pd(u, c.limitU, _CMP_LT_OQ));
-        const __m256d insideV = _mm256_and_pd(_mm256_cmp_pd(v, c.zero, _CMP_GE_OQ), _mm256_cmp_pd(v, c.limitV, _CMP_LT_OQ));
+        const __m256d insideU =
+            _mm256_and_pd(_mm256_cmp_pd(u, c.zero, _CMP_GE_OQ), _mm256_cmp_pd(u, c.limitU, _CMP_LT_OQ));
+        const __m256d insideV =
+            _mm256_and_pd(_mm256_cmp_pd(v, c.zero, _CMP_GE_OQ), _mm256_cmp_pd(v, c.limitV, _CMP_LT_OQ));
         const unsigned inside = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(insideU, insideV))) & rows;
         if (listed > kListed - 4) {
             list.count = static_cast<int>(listed);
@@ -470,8 +468,8 @@ __attribute__((target("avx2"))) void drawAvx2Rows(Rgba* back, int width, const P
             _mm256_div_pd(_mm256_add_pd(acrossV, _mm256_mul_pd(dy, _mm256_set1_pd(w.c))), _mm256_set1_pd(w.scaley)),
             _mm256_set1_pd(w.handley));
         const unsigned rows = (1u << std::min(4, w.y1 - py)) - 1;  // the lanes of rows inside the box
-        const std::uint32_t first = static_cast<std::uint32_t>(py) * static_cast<std::uint32_t>(width) +
-                                    static_cast<std::uint32_t>(w.x0);
+        const std::uint32_t first =
+            static_cast<std::uint32_t>(py) * static_cast<std::uint32_t>(width) + static_cast<std::uint32_t>(w.x0);
         const std::uint32_t across = static_cast<std::uint32_t>(width);
         const __m128i at = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(first + across),
                                           static_cast<int>(first + 2 * across), static_cast<int>(first + 3 * across));
@@ -503,18 +501,10 @@ template <bool kBilinear>
 void drawPictureInMode(int mode, Rgba* back, int width, const PictureWalk& w, bool avx2)
 {
     switch (mode) {
-        case kBlendMask:
-            drawRows<kBlendMask, kBilinear>(back, width, w, avx2);
-            return;
-        case kBlendAlpha:
-            drawRows<kBlendAlpha, kBilinear>(back, width, w, avx2);
-            return;
-        case kBlendLight:
-            drawRows<kBlendLight, kBilinear>(back, width, w, avx2);
-            return;
-        case kBlendShade:
-            drawRows<kBlendShade, kBilinear>(back, width, w, avx2);
-            return;
+        case kBlendMask: drawRows<kBlendMask, kBilinear>(back, width, w, avx2); return;
+        case kBlendAlpha: drawRows<kBlendAlpha, kBilinear>(back, width, w, avx2); return;
+        case kBlendLight: drawRows<kBlendLight, kBilinear>(back, width, w, avx2); return;
+        case kBlendShade: drawRows<kBlendShade, kBilinear>(back, width, w, avx2); return;
         default:  // solid, and every unknown mode
             drawRows<kBlendSolid, kBilinear>(back, width, w, avx2);
             return;

@@ -119,8 +119,7 @@ bool encodePng(Encoding& e)
     }
     png_init_io(png, e.file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(e.width), static_cast<png_uint_32>(e.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, e.rows.data());
     png_write_end(png, nullptr);
@@ -191,7 +190,8 @@ bool savePng(const std::string& path, int width, int height, const std::vector<R
     }
     e.rows.resize(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
-        e.rows[static_cast<std::size_t>(y)] = e.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+        e.rows[static_cast<std::size_t>(y)] =
+            e.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
     }
     e.file = std::fopen(path.c_str(), "wb");
     if (e.file == nullptr) {

@@ -3,8 +3,8 @@
 
 namespace kelvara::platform {
 
-std::unique_ptr<Screen> Screen::open(bool headless, int width, int height, const std::string& title,
-                                     bool keepFrames, std::string& error)
+std::unique_ptr<Screen> Screen::open(bool headless, int width, int height, const std::string& title, bool keepFrames,
+                                     std::string& error)
 {
     std::unique_ptr<Screen> screen(new Screen());
     if (headless) {

@@ -32,9 +32,9 @@ namespace kelvara::platform {
 namespace {
 
 using sdl2::BlendSetup;
+using sdl2::blendSetup;
 using sdl2::TextureSet;
 using sdl2::Variant;
-using sdl2::blendSetup;
 
 SDL_Scancode scancodeFor(int code)
 {
@@ -370,7 +370,8 @@ void Sdl2Window::drawImage(const Image& image, float x, float y, int frame)
     const auto* picture = dynamic_cast<const PixelImage*>(&image);
     // our pictures have a single frame; asking for another draws nothing
     if (picture == nullptr || frame != 0 || picture->width <= 0 || picture->height <= 0 ||
-        picture->pixels.size() != static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height)) {
+        picture->pixels.size() !=
+            static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height)) {
         return;
     }
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(s.rotation) || !std::isfinite(s.scalex) ||
@@ -427,7 +428,8 @@ void Sdl2Window::drawText(const std::string& text, float x, float y)
         return;
     }
     // text is a coverage mask: solid and unknown modes draw it like mask mode
-    const int mode = (s.blend == kBlendAlpha || s.blend == kBlendLight || s.blend == kBlendShade) ? s.blend : kBlendMask;
+    const int mode =
+        (s.blend == kBlendAlpha || s.blend == kBlendLight || s.blend == kBlendShade) ? s.blend : kBlendMask;
     const BlendSetup setup = blendSetup(mode, s.red, s.green, s.blue, s.alpha);
     if (setup.skip || text.empty()) {
         return;
@@ -444,7 +446,8 @@ void Sdl2Window::drawText(const std::string& text, float x, float y)
     SDL_SetTextureBlendMode(texture, setup.mode);
     SDL_SetTextureColorMod(texture, setup.color.r, setup.color.g, setup.color.b);
     SDL_SetTextureAlphaMod(texture, setup.color.a);
-    const SDL_Rect target{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), entry->width, entry->height};
+    const SDL_Rect target{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), entry->width,
+                          entry->height};
     SDL_RenderCopy(s.renderer, texture, nullptr, &target);
 }
 

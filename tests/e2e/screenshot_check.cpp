@@ -17,9 +17,9 @@ using platform::Rgba;
 // The text lines take the top-left corner: everything above y = 100 and left of x = 200.
 constexpr int kTextRight = 200;
 constexpr int kTextBottom = 100;
-constexpr int kLineHeight = 40;   // rows below a line's top that its glyphs may reach
-constexpr int kTolerance = 2;     // per channel, between the shot and the reference text
-constexpr int kDigitWidth = 10;   // a digit's advance and more: a number ends where this much is clear
+constexpr int kLineHeight = 40;  // rows below a line's top that its glyphs may reach
+constexpr int kTolerance = 2;    // per channel, between the shot and the reference text
+constexpr int kDigitWidth = 10;  // a digit's advance and more: a number ends where this much is clear
 constexpr std::size_t kMostDigits = 7;
 constexpr std::size_t kMostReadings = 16;
 
@@ -93,8 +93,8 @@ bool compareText(const Screenshot& shot, const std::string& text, int x, int y, 
         }
     }
     if (mismatches > 0 || covered * 3 > glyphPixels) {
-        why = "'" + text + "' at (" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(mismatches) +
-              " pixels differ, " + std::to_string(covered) + " covered by colour";
+        why = "'" + text + "' at (" + std::to_string(x) + ", " + std::to_string(y) +
+              "): " + std::to_string(mismatches) + " pixels differ, " + std::to_string(covered) + " covered by colour";
         return false;
     }
     return true;
@@ -206,8 +206,7 @@ std::string checkFrameRateLine(const Screenshot& shot)
     const std::vector<int> updates = readNumbers(shot, "UpdateTime: ", 1, 40);
     const std::vector<int> renders = readNumbers(shot, "RenderTime: ", 1, 60);
     if (updates.empty() || renders.empty()) {
-        return std::string("no number can be read after '") + (updates.empty() ? "UpdateTime: " : "RenderTime: ") +
-               "'";
+        return std::string("no number can be read after '") + (updates.empty() ? "UpdateTime: " : "RenderTime: ") + "'";
     }
     const int least = updates.front() + renders.front();  // the smallest readings
     const std::vector<int> rates = readNumbers(shot, "fps: ", 1, 80);
@@ -252,9 +251,9 @@ std::string checkDemoFrame(const Screenshot& shot, int particles, int boxes)
     // under the texts
     if (boxes > 0 && (summary.groups == 0 || summary.groups > boxes || summary.litPixels > boxes * 40 ||
                       summary.colouredPixels == 0)) {
-        return "expected " + std::to_string(boxes) + " boxes, found " + std::to_string(summary.groups) +
-               " groups of " + std::to_string(summary.litPixels) + " lit pixels (" +
-               std::to_string(summary.colouredPixels) + " coloured)";
+        return "expected " + std::to_string(boxes) + " boxes, found " + std::to_string(summary.groups) + " groups of " +
+               std::to_string(summary.litPixels) + " lit pixels (" + std::to_string(summary.colouredPixels) +
+               " coloured)";
     }
     if (boxes == 0 && summary.litPixels != 0) {
         return "no boxes expected, found " + std::to_string(summary.litPixels) + " lit pixels";

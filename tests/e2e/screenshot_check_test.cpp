@@ -53,7 +53,7 @@ TEST(ScreenshotCheck, ReadsTheNumberAfterALabel)
         EXPECT_EQ(readNumbers(shot, "UpdateTime: ", 1, 40), std::vector<int>{n});
     }
     const Screenshot shot = drawFrame("3", "0", "", {});
-    EXPECT_TRUE(readNumbers(shot, "fps: ", 1, 80).empty());  // no line there
+    EXPECT_TRUE(readNumbers(shot, "fps: ", 1, 80).empty());         // no line there
     EXPECT_TRUE(readNumbers(shot, "RenderTime: ", 1, 40).empty());  // another label there
 }
 

@@ -36,15 +36,13 @@ public:
     float anyFloat()
     {
         switch (byte() % 4) {
-        case 0:
-        case 1: {
-            const auto raw = static_cast<std::int16_t>((byte() << 8) | byte());
-            return static_cast<float>(raw) / 16.0f;
-        }
-        case 2:
-            return kOddFloats[byte() % kOddFloatCount];
-        default:
-            return std::bit_cast<float>(bits32());
+            case 0:
+            case 1: {
+                const auto raw = static_cast<std::int16_t>((byte() << 8) | byte());
+                return static_cast<float>(raw) / 16.0f;
+            }
+            case 2: return kOddFloats[byte() % kOddFloatCount];
+            default: return std::bit_cast<float>(bits32());
         }
     }
 
@@ -64,13 +62,10 @@ public:
     int anyInt()
     {
         switch (byte() % 4) {
-        case 0:
-        case 1:
-            return static_cast<std::int8_t>(byte());
-        case 2:
-            return kOddInts[byte() % kOddIntCount];
-        default:
-            return static_cast<int>(bits32());
+            case 0:
+            case 1: return static_cast<std::int8_t>(byte());
+            case 2: return kOddInts[byte() % kOddIntCount];
+            default: return static_cast<int>(bits32());
         }
     }
 
@@ -88,17 +83,53 @@ public:
 private:
     static constexpr float kInf = std::numeric_limits<float>::infinity();
     static constexpr float kOddFloats[] = {
-        0.0f,    -0.0f,       1.0f,      -1.0f,        0.5f,   1e-7f,         std::numeric_limits<float>::min(),
-        1e-45f,  400.0f,      799.5f,    1e6f,         -1e6f,  16777217.0f,   5.4e8f,
-        1e9f,    2147483648.0f, -2147483648.0f, 3e9f,  -3e9f,  1e20f,         -1e20f,
-        1e30f,   -1e30f,      std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(), kInf, -kInf,
+        0.0f,
+        -0.0f,
+        1.0f,
+        -1.0f,
+        0.5f,
+        1e-7f,
+        std::numeric_limits<float>::min(),
+        1e-45f,
+        400.0f,
+        799.5f,
+        1e6f,
+        -1e6f,
+        16777217.0f,
+        5.4e8f,
+        1e9f,
+        2147483648.0f,
+        -2147483648.0f,
+        3e9f,
+        -3e9f,
+        1e20f,
+        -1e20f,
+        1e30f,
+        -1e30f,
+        std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::lowest(),
+        kInf,
+        -kInf,
         std::numeric_limits<float>::quiet_NaN(),
     };
     static constexpr int kOddFloatCount = static_cast<int>(sizeof kOddFloats / sizeof kOddFloats[0]);
     static constexpr int kOddInts[] = {
-        0,         1,          -1,         2,        3,        5,        8,          100,
-        800,       65535,      1 << 30,    -(1 << 30), std::numeric_limits<int>::max(),
-        std::numeric_limits<int>::max() - 1, std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 1,
+        0,
+        1,
+        -1,
+        2,
+        3,
+        5,
+        8,
+        100,
+        800,
+        65535,
+        1 << 30,
+        -(1 << 30),
+        std::numeric_limits<int>::max(),
+        std::numeric_limits<int>::max() - 1,
+        std::numeric_limits<int>::min(),
+        std::numeric_limits<int>::min() + 1,
     };
     static constexpr int kOddIntCount = static_cast<int>(sizeof kOddInts / sizeof kOddInts[0]);
 

@@ -14,10 +14,10 @@
 namespace kelvara::fuzz {
 
 // Bounds that keep one input short; they are about time and memory, not about what is legal.
-constexpr std::size_t kMostObjects = 48;     // per kind of object
-constexpr int kMostSteps = 48;               // world steps per input
-constexpr int kMostIterations = 40;          // solver passes per step
-constexpr long long kMostCells = 1 << 14;    // grid cells
+constexpr std::size_t kMostObjects = 48;   // per kind of object
+constexpr int kMostSteps = 48;             // world steps per input
+constexpr int kMostIterations = 40;        // solver passes per step
+constexpr long long kMostCells = 1 << 14;  // grid cells
 
 // Values the engine gives no defined result for yet. The target keeps clear of them, so that a
 // run reports new faults only; lift each limit once the engine handles its values:

@@ -22,26 +22,36 @@ const char* writeParticleField(Scene& s, FuzzInput& in)
     const float f = in.anyFloat();
     const int n = in.anyInt();
     switch (field) {
-    case 0: v->X = f; break;
-    case 1: v->Y = f; break;
-    case 2: v->OX = f; break;
-    case 3: v->OY = f; break;
-    case 4: v->Siz = upTo(f, kMostRadius); break;
-    case 5: v->mass = f; break;
-    case 6: v->fricap = f; break;
-    case 7: v->friccr = f; break;
-    case 8: v->ID = n; break;
-    case 9: v->active = n; break;
-    case 10: v->ghost = n; break;
-    case 11: v->fluid = n; break;
-    case 12: v->flid = n; break;
-    case 13: v->flrad = upTo(f, kMostRadius); break;
-    case 14: v->fllen = f; break;
-    case 15: v->flflex = f; break;
-    case 16: v->flflexi = f; break;
-    case 17: v->NX = f; v->NY = f; break;
-    case 18: v->hidden = n; v->angle = f; break;
-    default: v->sclx = f; v->scly = f; v->alph = f; break;
+        case 0: v->X = f; break;
+        case 1: v->Y = f; break;
+        case 2: v->OX = f; break;
+        case 3: v->OY = f; break;
+        case 4: v->Siz = upTo(f, kMostRadius); break;
+        case 5: v->mass = f; break;
+        case 6: v->fricap = f; break;
+        case 7: v->friccr = f; break;
+        case 8: v->ID = n; break;
+        case 9: v->active = n; break;
+        case 10: v->ghost = n; break;
+        case 11: v->fluid = n; break;
+        case 12: v->flid = n; break;
+        case 13: v->flrad = upTo(f, kMostRadius); break;
+        case 14: v->fllen = f; break;
+        case 15: v->flflex = f; break;
+        case 16: v->flflexi = f; break;
+        case 17:
+            v->NX = f;
+            v->NY = f;
+            break;
+        case 18:
+            v->hidden = n;
+            v->angle = f;
+            break;
+        default:
+            v->sclx = f;
+            v->scly = f;
+            v->alph = f;
+            break;
     }
     return "a particle's field";
 }
@@ -58,16 +68,16 @@ void writeConstraintField(Scene& s, FuzzInput& in)
     const float f = in.anyFloat();
     const int n = in.anyInt();
     switch (field) {
-    case 0: c->Length = f; break;
-    case 1: c->Elasticity = f; break;
-    case 2: c->breakpoint = f; break;
-    case 3: c->setremove = n; break;
-    case 4: c->hidden = n; break;
-    default:  // the host may hang a constraint on other particles
-        if (const Ref<Verlet> v = s.verlets.pick(in)) {
-            (n % 2 == 0 ? c->v1 : c->v2) = v;
-        }
-        break;
+        case 0: c->Length = f; break;
+        case 1: c->Elasticity = f; break;
+        case 2: c->breakpoint = f; break;
+        case 3: c->setremove = n; break;
+        case 4: c->hidden = n; break;
+        default:  // the host may hang a constraint on other particles
+            if (const Ref<Verlet> v = s.verlets.pick(in)) {
+                (n % 2 == 0 ? c->v1 : c->v2) = v;
+            }
+            break;
     }
 }
 
@@ -81,10 +91,19 @@ void writeSegmentField(Scene& s, FuzzInput& in)
     const auto f = in.floats<2>();
     const int n = in.anyInt();
     switch (field) {
-    case 0: p->X1 = f[0]; p->Y1 = f[1]; break;
-    case 1: p->X2 = f[0]; p->Y2 = f[1]; break;
-    case 2: p->Friction = f[0]; p->flipped = n; break;
-    default: p->ID = n; break;
+        case 0:
+            p->X1 = f[0];
+            p->Y1 = f[1];
+            break;
+        case 1:
+            p->X2 = f[0];
+            p->Y2 = f[1];
+            break;
+        case 2:
+            p->Friction = f[0];
+            p->flipped = n;
+            break;
+        default: p->ID = n; break;
     }
 }
 
@@ -142,10 +161,10 @@ void writeImageField(Scene& s, FuzzInput& in)
 const char* writeOtherField(Scene& s, FuzzInput& in)
 {
     switch (in.below(4)) {
-    case 0: writeConstraintField(s, in); return "a constraint's field";
-    case 1: writeSegmentField(s, in); return "a segment's field";
-    case 2: writeRuleField(s, in); return "a rule's field";
-    default: writeImageField(s, in); return "an image's field";
+        case 0: writeConstraintField(s, in); return "a constraint's field";
+        case 1: writeSegmentField(s, in); return "a segment's field";
+        case 2: writeRuleField(s, in); return "a rule's field";
+        default: writeImageField(s, in); return "an image's field";
     }
 }
 
@@ -156,16 +175,34 @@ const char* writeWorldField(Scene& s, FuzzInput& in)
     const auto f = in.floats<2>();
     const auto n = in.ints<2>();
     switch (field) {
-    case 0: w.gravityx = f[0]; w.gravityy = f[1]; break;
-    case 1: w.damping = f[0]; break;
-    case 2: w.iterations = n[0] % (kMostIterations + 1); break;
-    case 3: w.maxsize = std::min(n[0], kMostMaxsize); break;
-    case 4: w.collisionstiffness = f[0]; break;
-    case 5: w.camx = f[0]; w.camy = f[1]; break;
-    case 6: w.zoomx = f[0]; w.zoomy = f[1]; break;
-    case 7: w.zoomcenterx = f[0]; w.zoomcentery = f[1]; break;
-    case 8: w.boundleft = n[0]; w.boundtop = n[1]; break;
-    default: w.boundright = n[0]; w.boundbottom = n[1]; break;
+        case 0:
+            w.gravityx = f[0];
+            w.gravityy = f[1];
+            break;
+        case 1: w.damping = f[0]; break;
+        case 2: w.iterations = n[0] % (kMostIterations + 1); break;
+        case 3: w.maxsize = std::min(n[0], kMostMaxsize); break;
+        case 4: w.collisionstiffness = f[0]; break;
+        case 5:
+            w.camx = f[0];
+            w.camy = f[1];
+            break;
+        case 6:
+            w.zoomx = f[0];
+            w.zoomy = f[1];
+            break;
+        case 7:
+            w.zoomcenterx = f[0];
+            w.zoomcentery = f[1];
+            break;
+        case 8:
+            w.boundleft = n[0];
+            w.boundtop = n[1];
+            break;
+        default:
+            w.boundright = n[0];
+            w.boundbottom = n[1];
+            break;
     }
     return "a world field";
 }
@@ -180,37 +217,40 @@ const char* callParticleMethod(Scene& s, FuzzInput& in)
     const auto f = in.floats<4>();
     const auto n = in.ints<4>();
     switch (method) {
-    case 0: v->setposition(n[0], n[1]); return "Verlet::setposition";
-    case 1: v->move(n[0], n[1]); return "Verlet::move";
-    case 2: v->setfriction(f[0]); return "Verlet::setfriction";
-    case 3: v->setmass(f[0]); return "Verlet::setmass";
-    case 4: n[0] % 2 == 0 ? v->activate() : v->deactivate(); return "Verlet::activate";
-    case 5: n[0] % 2 == 0 ? v->setghost() : v->unghost(); return "Verlet::setghost";
-    case 6: v->setradius(upTo(f[0], kMostRadius)); return "Verlet::setradius";
-    case 7: v->setvelocity(f[0], f[1]); return "Verlet::setvelocity";
-    case 8: v->addvelocity(f[0], f[1]); return "Verlet::addvelocity";
-    case 9: {
-        const ImageRef picture = s.pictures.pickOrNone(in);
-        v->attachimage(picture);
-        return "Verlet::attachimage";
-    }
-    case 10:
-        v->rotate(f[0]);
-        v->setangle(f[1]);
-        v->scale(f[2], f[3]);
-        v->alpha(f[0]);
-        return "Verlet::rotate";
-    case 11: v->blend(n[0]); v->color(n[1], n[2], n[3]); return "Verlet::color";
-    case 12: {
-        const Ref<Verlet> model = s.verlets.pickOrNone(in);
-        v->replaceproperties(model);
-        return "Verlet::replaceproperties";
-    }
-    case 13:
-        v->setfluidproperties(n[0], upTo(f[0], kMostRadius), f[1], f[2], f[3], n[1]);
-        return "Verlet::setfluidproperties";
-    case 14: n[0] % 2 == 0 ? v->hide() : v->show(); return "Verlet::hide";
-    default: n[0] % 2 == 0 ? v->updt() : v->checkverletbounds(); return "Verlet::updt";
+        case 0: v->setposition(n[0], n[1]); return "Verlet::setposition";
+        case 1: v->move(n[0], n[1]); return "Verlet::move";
+        case 2: v->setfriction(f[0]); return "Verlet::setfriction";
+        case 3: v->setmass(f[0]); return "Verlet::setmass";
+        case 4: n[0] % 2 == 0 ? v->activate() : v->deactivate(); return "Verlet::activate";
+        case 5: n[0] % 2 == 0 ? v->setghost() : v->unghost(); return "Verlet::setghost";
+        case 6: v->setradius(upTo(f[0], kMostRadius)); return "Verlet::setradius";
+        case 7: v->setvelocity(f[0], f[1]); return "Verlet::setvelocity";
+        case 8: v->addvelocity(f[0], f[1]); return "Verlet::addvelocity";
+        case 9: {
+            const ImageRef picture = s.pictures.pickOrNone(in);
+            v->attachimage(picture);
+            return "Verlet::attachimage";
+        }
+        case 10:
+            v->rotate(f[0]);
+            v->setangle(f[1]);
+            v->scale(f[2], f[3]);
+            v->alpha(f[0]);
+            return "Verlet::rotate";
+        case 11:
+            v->blend(n[0]);
+            v->color(n[1], n[2], n[3]);
+            return "Verlet::color";
+        case 12: {
+            const Ref<Verlet> model = s.verlets.pickOrNone(in);
+            v->replaceproperties(model);
+            return "Verlet::replaceproperties";
+        }
+        case 13:
+            v->setfluidproperties(n[0], upTo(f[0], kMostRadius), f[1], f[2], f[3], n[1]);
+            return "Verlet::setfluidproperties";
+        case 14: n[0] % 2 == 0 ? v->hide() : v->show(); return "Verlet::hide";
+        default: n[0] % 2 == 0 ? v->updt() : v->checkverletbounds(); return "Verlet::updt";
     }
 }
 
@@ -327,75 +367,74 @@ const char* callWorldFunction(Scene& s, FuzzInput& in)
     const int function = in.below(8);
     const auto f = in.floats<2>();
     switch (function) {
-    case 0: InitWorld(); return "InitWorld";
-    case 1: return setBounds(in);
-    case 2: SetZoom(f[0], f[1]); return "SetZoom";
-    case 3: MoveCamera(f[0], f[1]); return "MoveCamera";
-    case 4: SetCamera(f[0], f[1]); return "SetCamera";
-    case 5: return activateGrid(s, in);
-    case 6: {
-        const int given = in.below(4);
-        if (const auto v = s.verlets.pick(in)) {
-            v->name = std::to_string(given);
+        case 0: InitWorld(); return "InitWorld";
+        case 1: return setBounds(in);
+        case 2: SetZoom(f[0], f[1]); return "SetZoom";
+        case 3: MoveCamera(f[0], f[1]); return "MoveCamera";
+        case 4: SetCamera(f[0], f[1]); return "SetCamera";
+        case 5: return activateGrid(s, in);
+        case 6: {
+            const int given = in.below(4);
+            if (const auto v = s.verlets.pick(in)) {
+                v->name = std::to_string(given);
+            }
+            const int sought = in.below(4);
+            FindVerlet(std::to_string(sought));
+            return "FindVerlet";
         }
-        const int sought = in.below(4);
-        FindVerlet(std::to_string(sought));
-        return "FindVerlet";
-    }
-    default: return updateWorld(s, in);
+        default: return updateWorld(s, in);
     }
 }
 
 const char* callStepPart(Scene& s, FuzzInput& in)
 {
     switch (in.below(12)) {
-    case 0: Verlet::Update(); return "Verlet::Update";
-    case 1: UpdateConstraints(); return "UpdateConstraints";
-    case 2: CollidePolysegs(); return "CollidePolysegs";
-    case 3: CollideConstraints(); return "CollideConstraints";
-    case 4: flconstraint::update(); return "flconstraint::update";
-    case 5: {
-        const bool update = in.below(2) == 0;
-        update ? ccollide::update() : ccollide::clear();
-        return "ccollide::update";
-    }
-    case 6: {
-        const bool update = in.below(2) == 0;
-        update ? vcollision::update() : vcollision::clear();
-        return "vcollision::update";
-    }
-    case 7: {
-        const Ref<Verlet> a = s.verlets.pick(in);
-        const Ref<Verlet> b = s.verlets.pick(in);
-        if (a && b) {
-            CollideVerlets(a, b);
-            CollideVerletPolysegs(a);
+        case 0: Verlet::Update(); return "Verlet::Update";
+        case 1: UpdateConstraints(); return "UpdateConstraints";
+        case 2: CollidePolysegs(); return "CollidePolysegs";
+        case 3: CollideConstraints(); return "CollideConstraints";
+        case 4: flconstraint::update(); return "flconstraint::update";
+        case 5: {
+            const bool update = in.below(2) == 0;
+            update ? ccollide::update() : ccollide::clear();
+            return "ccollide::update";
         }
-        return "CollideVerlets";
-    }
-    case 8: {
-        const Ref<Verlet> a = s.verlets.pick(in);
-        const Ref<Verlet> b = s.verlets.pick(in);
-        const Ref<FLReaction> r = s.reactions.pick(in);
-        if (a && b && r) {
-            FLReaction::react(a, b, r);
+        case 6: {
+            const bool update = in.below(2) == 0;
+            update ? vcollision::update() : vcollision::clear();
+            return "vcollision::update";
         }
-        return "FLReaction::react";
-    }
-    case 9:
-        Grid::Update();
-        s.cellsMayHoldRemoved = false;
-        return "Grid::Update";
-    case 10:
-        if (in.below(2) == 0) {
-            Grid::Clear();
+        case 7: {
+            const Ref<Verlet> a = s.verlets.pick(in);
+            const Ref<Verlet> b = s.verlets.pick(in);
+            if (a && b) {
+                CollideVerlets(a, b);
+                CollideVerletPolysegs(a);
+            }
+            return "CollideVerlets";
+        }
+        case 8: {
+            const Ref<Verlet> a = s.verlets.pick(in);
+            const Ref<Verlet> b = s.verlets.pick(in);
+            const Ref<FLReaction> r = s.reactions.pick(in);
+            if (a && b && r) {
+                FLReaction::react(a, b, r);
+            }
+            return "FLReaction::react";
+        }
+        case 9:
+            Grid::Update();
             s.cellsMayHoldRemoved = false;
-        } else {
-            Grid::Sort();
-        }
-        return "Grid::Sort";
-    default:
-        return collideCells(s, in);
+            return "Grid::Update";
+        case 10:
+            if (in.below(2) == 0) {
+                Grid::Clear();
+                s.cellsMayHoldRemoved = false;
+            } else {
+                Grid::Sort();
+            }
+            return "Grid::Sort";
+        default: return collideCells(s, in);
     }
 }
 
@@ -406,15 +445,15 @@ const char* callDrawing(Scene& s, FuzzInput& in)
     const auto f = in.floats<2>();
     const auto n = in.ints<4>();
     switch (function) {
-    case 0: DrawWorld(); return "DrawWorld";
-    case 1: DrawConstraints(); return "DrawConstraints";
-    case 2: DrawVerlets(); return "DrawVerlets";
-    case 3: DrawPolysegs(); return "DrawPolysegs";
-    case 4: DrawPhysicsImages(); return "DrawPhysicsImages";
-    case 5: DrawVerletOval(n[0], n[1], n[2], n[3]); return "DrawVerletOval";
-    case 6: DrawLineZoomed(n[0], n[1], n[2], n[3]); return "DrawLineZoomed";
-    case 7: DrawImageZoomed(picture, f[0], f[1], n[0]); return "DrawImageZoomed";
-    default: DrawImageOnScreen(picture, n[0], n[1], n[2]); return "DrawImageOnScreen";
+        case 0: DrawWorld(); return "DrawWorld";
+        case 1: DrawConstraints(); return "DrawConstraints";
+        case 2: DrawVerlets(); return "DrawVerlets";
+        case 3: DrawPolysegs(); return "DrawPolysegs";
+        case 4: DrawPhysicsImages(); return "DrawPhysicsImages";
+        case 5: DrawVerletOval(n[0], n[1], n[2], n[3]); return "DrawVerletOval";
+        case 6: DrawLineZoomed(n[0], n[1], n[2], n[3]); return "DrawLineZoomed";
+        case 7: DrawImageZoomed(picture, f[0], f[1], n[0]); return "DrawImageZoomed";
+        default: DrawImageOnScreen(picture, n[0], n[1], n[2]); return "DrawImageOnScreen";
     }
 }
 
@@ -423,20 +462,20 @@ const char* callGeometry(Scene& /*s*/, FuzzInput& in)
     const int function = in.below(6);
     const auto f = in.floats<8>();
     switch (function) {
-    case 0: SegmentsIntersect(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); break;
-    case 1: LineCircleIntersections({f[0], f[1]}, {f[2], f[3]}, {f[4], f[5]}, f[6]); break;
-    case 2: PushOutOfCircle(f[0], f[1], f[2], f[3], f[4]); break;
-    case 3: PointAwayFrom(f[0], f[1], f[2], f[3], f[4]); break;
-    case 4: EdgeCrossesRay(f[0], f[1], f[2], f[3], f[4], f[5]); break;
-    default: {
-        const int values = in.below(12);
-        std::vector<float> polygon(static_cast<std::size_t>(values));
-        for (float& value : polygon) {
-            value = in.anyFloat();
+        case 0: SegmentsIntersect(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); break;
+        case 1: LineCircleIntersections({f[0], f[1]}, {f[2], f[3]}, {f[4], f[5]}, f[6]); break;
+        case 2: PushOutOfCircle(f[0], f[1], f[2], f[3], f[4]); break;
+        case 3: PointAwayFrom(f[0], f[1], f[2], f[3], f[4]); break;
+        case 4: EdgeCrossesRay(f[0], f[1], f[2], f[3], f[4], f[5]); break;
+        default: {
+            const int values = in.below(12);
+            std::vector<float> polygon(static_cast<std::size_t>(values));
+            for (float& value : polygon) {
+                value = in.anyFloat();
+            }
+            PointInPolygon(f[0], f[1], polygon);
+            break;
         }
-        PointInPolygon(f[0], f[1], polygon);
-        break;
-    }
     }
     return "geometry";
 }

@@ -114,7 +114,7 @@ struct ConstraintExtra {
     float elasticity;
     float breakpoint;
     Branch branch;
-    bool firstActive;   ///< for Branch::Divided
+    bool firstActive;  ///< for Branch::Divided
     bool secondActive;
 };
 
@@ -143,31 +143,28 @@ inline bool correctConstraint(float length, MassShares k, const ConstraintExtra&
         return broken;
     }
     switch (c.branch) {
-    case Branch::Both:
-        correctStiff<L>(s, x1, y1, x2, y2, k.first, k.second, f);
-        break;
-    case Branch::SecondOnly:
-        x2 = movedOn<L>(x2, s.r * f, s.hx);
-        y2 = movedOn<L>(y2, s.r * f, s.hy);
-        break;
-    case Branch::FirstOnly:
-        x1 = movedBack<L>(x1, s.r * f, s.hx);
-        y1 = movedBack<L>(y1, s.r * f, s.hy);
-        break;
-    case Branch::Divided:
-        if (c.firstActive) {
-            const double q1 = s.r * static_cast<double>(k.second) / static_cast<double>(c.elasticity);
-            x1 = movedBack<L>(x1, q1, s.hx);
-            y1 = movedBack<L>(y1, q1, s.hy);
-        }
-        if (c.secondActive) {
-            const double q2 = s.r * static_cast<double>(k.first) / static_cast<double>(c.elasticity);
-            x2 = movedOn<L>(x2, q2, s.hx);
-            y2 = movedOn<L>(y2, q2, s.hy);
-        }
-        break;
-    case Branch::None:
-        break;
+        case Branch::Both: correctStiff<L>(s, x1, y1, x2, y2, k.first, k.second, f); break;
+        case Branch::SecondOnly:
+            x2 = movedOn<L>(x2, s.r * f, s.hx);
+            y2 = movedOn<L>(y2, s.r * f, s.hy);
+            break;
+        case Branch::FirstOnly:
+            x1 = movedBack<L>(x1, s.r * f, s.hx);
+            y1 = movedBack<L>(y1, s.r * f, s.hy);
+            break;
+        case Branch::Divided:
+            if (c.firstActive) {
+                const double q1 = s.r * static_cast<double>(k.second) / static_cast<double>(c.elasticity);
+                x1 = movedBack<L>(x1, q1, s.hx);
+                y1 = movedBack<L>(y1, q1, s.hy);
+            }
+            if (c.secondActive) {
+                const double q2 = s.r * static_cast<double>(k.first) / static_cast<double>(c.elasticity);
+                x2 = movedOn<L>(x2, q2, s.hx);
+                y2 = movedOn<L>(y2, q2, s.hy);
+            }
+            break;
+        case Branch::None: break;
     }
     return broken;
 }

@@ -18,9 +18,9 @@ namespace kelvara::detail {
 struct ForcedPaths {
     lanes::LaneSet scanLanes = lanes::LaneSet::Best;    ///< the lane type of the grid walk's scans
     lanes::LaneSet solverLanes = lanes::LaneSet::Best;  ///< the lane type of the solver's row kernel
-    bool solverSlotOrder = false;  ///< the solver reads every run in slot order, never by a kept layout
-    int crowded = -1;              ///< the grid pass's crowded-scene paths: 1 always, 0 never, -1 by the last walk
-    bool shareSmallStages = false; ///< stages take the world's threads whatever their size
+    bool solverSlotOrder = false;   ///< the solver reads every run in slot order, never by a kept layout
+    int crowded = -1;               ///< the grid pass's crowded-scene paths: 1 always, 0 never, -1 by the last walk
+    bool shareSmallStages = false;  ///< stages take the world's threads whatever their size
 };
 
 struct EngineState {

@@ -37,8 +37,7 @@ public:
           size_(static_cast<float>(w.gridsize)), inverse_(1.0f / size_),
           // dividing by a power of two and multiplying by its inverse (itself a power of two, so
           // exact) give the same correctly rounded quotient
-          byInverse_(w.gridsize > 0 && std::has_single_bit(static_cast<unsigned>(w.gridsize))),
-          columns_(w.gridcolumns),
+          byInverse_(w.gridsize > 0 && std::has_single_bit(static_cast<unsigned>(w.gridsize))), columns_(w.gridcolumns),
           columnLimit_(static_cast<float>(w.gridcolumns)), rowLimit_(static_cast<float>(w.gridrows))
     {
     }

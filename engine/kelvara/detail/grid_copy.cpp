@@ -229,7 +229,8 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
         const int end = partOf(k + 1, chunks, count, 1);
         found[static_cast<std::size_t>(k)] =
             options.integrate != nullptr
-                ? placeChunk(w, copy, begin, end, counts, integrators[static_cast<std::size_t>(k)].emplace(*options.integrate))
+                ? placeChunk(w, copy, begin, end, counts,
+                             integrators[static_cast<std::size_t>(k)].emplace(*options.integrate))
                 : placeChunk(w, copy, begin, end, counts, [](Verlet&) {});
     };
     options.workers->run(chunks, chunks, place);

@@ -99,10 +99,10 @@ struct WalkHit {
 /// The particles in cell order and their copies, structure of arrays. The vectors are reused
 /// from step to step; the spans lie in the world's scratch block, laid out afresh by every pass.
 struct GridCopy {
-    std::vector<int> start;          ///< per cell: first index in cell order; start[cells] = total
-    std::vector<int> chunkCounts;    ///< with several chunks, per chunk and cell: its particles, then its write position
-    std::vector<CellBits> occupied;  ///< bit c % 64 of word c / 64: cell c holds particles
-    std::vector<std::vector<WalkHit>> walkHits;  ///< per walk at once: its list of a turn's pairs
+    std::vector<int> start;        ///< per cell: first index in cell order; start[cells] = total
+    std::vector<int> chunkCounts;  ///< with several chunks, per chunk and cell: its particles, then its write position
+    std::vector<CellBits> occupied;                   ///< bit c % 64 of word c / 64: cell c holds particles
+    std::vector<std::vector<WalkHit>> walkHits;       ///< per walk at once: its list of a turn's pairs
     std::unique_ptr<std::atomic<int>[]> rowProgress;  ///< rows walked at once: per row, its columns below this are done
     int rowProgressLength = 0;
     std::span<Verlet*> order;
@@ -111,16 +111,16 @@ struct GridCopy {
     std::span<float> siz;
     std::span<std::int32_t> id;
     std::span<std::uint8_t> state;
-    std::span<int> cellOf;          ///< per registry slot: its cell, or -1
-    std::span<CopyEntry> staged;    ///< per registry slot, read while the cells are counted
-    bool allSized = true;           ///< with edges: no placed particle has a NaN radius (none is fluid)
-    int fluidPlaced = 0;            ///< fluid particles among the placed
+    std::span<int> cellOf;        ///< per registry slot: its cell, or -1
+    std::span<CopyEntry> staged;  ///< per registry slot, read while the cells are counted
+    bool allSized = true;         ///< with edges: no placed particle has a NaN radius (none is fluid)
+    int fluidPlaced = 0;          ///< fluid particles among the placed
     // Each cell's edges, for the solid lane test's skipping of neighbours out of reach (taken in
     // a crowded scene: see the grid's per-step pass).
     bool edges = false;
-    float widest = 0.0f;      ///< with edges: the largest magnitude of a radius in the copy
-    std::span<float> left;    ///< with edges, per cell holding particles: the smallest x of its particles ...
-    std::span<float> top;     ///< ... and the smallest y (+inf if all are NaN; other cells' entries are stale)
+    float widest = 0.0f;    ///< with edges: the largest magnitude of a radius in the copy
+    std::span<float> left;  ///< with edges, per cell holding particles: the smallest x of its particles ...
+    std::span<float> top;   ///< ... and the smallest y (+inf if all are NaN; other cells' entries are stale)
     // Contacts on the copy:
     int pairsTaken = 0;  ///< pairs of the last walk that passed the copy's tests
     bool onCopy = false;
@@ -158,11 +158,11 @@ struct GridCopy {
 /// What a placing takes besides the particles: the crowded scene's extras (contacts on the
 /// copy, the cells' edges) and the integration folded into it.
 struct PlaceOptions {
-    bool onCopy = false;               ///< asks for contacts on the copy (copy.onCopy tells whether it can take them)
-    bool edges = false;                ///< takes the cells' edges for the solid test
-    Integrator* integrate = nullptr;   ///< when given, steps each particle just before it is placed
-    Workers* workers = nullptr;        ///< the world's threads ...
-    int chunks = 1;                    ///< ... and the parts of the registry and of the cells they take at once
+    bool onCopy = false;              ///< asks for contacts on the copy (copy.onCopy tells whether it can take them)
+    bool edges = false;               ///< takes the cells' edges for the solid test
+    Integrator* integrate = nullptr;  ///< when given, steps each particle just before it is placed
+    Workers* workers = nullptr;       ///< the world's threads ...
+    int chunks = 1;                   ///< ... and the parts of the registry and of the cells they take at once
 };
 
 /// Clear and Sort of the grid's plain pass, plus the copy: each particle, in registry order,

@@ -130,11 +130,9 @@ inline CellTurn cellTurn(int g, int columns, bool hasRight, bool hasDown)
 {
     const int r = g + 1;
     const int d = g + columns;
-    return CellTurn{{g, g, g, d, g},
-                    {g, r, d, r, d + 1},
-                    {true, hasRight, hasDown, hasRight && hasDown, hasRight && hasDown}};
+    return CellTurn{
+        {g, g, g, d, g}, {g, r, d, r, d + 1}, {true, hasRight, hasDown, hasRight && hasDown, hasRight && hasDown}};
 }
-
 
 /// occupied(c, n) from a per-cell test: `isEmpty(c)` tells whether cell c holds no particle.
 template <class IsEmpty>

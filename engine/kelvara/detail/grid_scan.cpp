@@ -154,14 +154,10 @@ ScanKernel scanKernelOf(lanes::LaneSet set)
         set = cpuHasAvx2() ? LaneSet::Avx2 : LaneSet::Sse2;
     }
     switch (set) {
-    case LaneSet::Avx2:
-        return {scanTurnAvx2<kSolid>, scanNextAvx2<kSolid>};
-    case LaneSet::Avx:
-        return {scanTurnAvx<kSolid>, scanNextAvx<kSolid>};
-    case LaneSet::Sse2:
-        return {scanTurnWith<lanes::Sse2, kSolid>, scanNextWith<lanes::Sse2, kSolid>};
-    default:
-        break;
+        case LaneSet::Avx2: return {scanTurnAvx2<kSolid>, scanNextAvx2<kSolid>};
+        case LaneSet::Avx: return {scanTurnAvx<kSolid>, scanNextAvx<kSolid>};
+        case LaneSet::Sse2: return {scanTurnWith<lanes::Sse2, kSolid>, scanNextWith<lanes::Sse2, kSolid>};
+        default: break;
     }
 #else
     (void)set;

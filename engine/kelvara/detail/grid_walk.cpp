@@ -55,10 +55,11 @@ public:
     /// A walk over some of the copy's cells, listing its turns' pairs in `hits`.
     FlatWalk(World& w, GridCopy& copy, lanes::LaneSet scanLanes, std::vector<WalkHit>& hits)
         : w_(w), copy_(copy), start_(copy.start.data()), state_(copy.state.data()), columns_(w.gridcolumns),
-          onCopy_(copy.onCopy), stiffness_(w.collisionstiffness), hits_(hits),
-          in_{copy.x.data(), copy.y.data(), copy.siz.data(), copy.id.data(), copy.state.data(),
-              static_cast<float>(w.maxsize), w.idalls.empty(), w.flreactions.empty(), copy.left.data(),
-              copy.top.data(), copy.widest, true},
+          onCopy_(copy.onCopy), stiffness_(w.collisionstiffness),
+          hits_(hits), in_{copy.x.data(),    copy.y.data(),         copy.siz.data(),
+                           copy.id.data(),   copy.state.data(),     static_cast<float>(w.maxsize),
+                           w.idalls.empty(), w.flreactions.empty(), copy.left.data(),
+                           copy.top.data(),  copy.widest,           true},
           sink_{&hits, copy.order.data(), copy.slotOf.data(), copy.body.data(), copy.onCopy},
           kernel_(scanKernel(scanLanes, in_.distanceRejects && copy.allSized && copy.edges))
     {
@@ -226,8 +227,8 @@ bool FlatWalk::answerOnCopy(int i, int j)
 CopyParticle FlatWalk::copyParticle(int k, std::uint8_t state)
 {
     ContactBody& b = copy_.body[static_cast<std::size_t>(copy_.slotOf[k])];
-    return CopyParticle{in_.x[k], in_.y[k], (state & kActive) != 0 ? 1 : 0, b.OX, b.OY, b.NX, b.NY, b.fricap, b.mass,
-                        b.friccr};
+    return CopyParticle{in_.x[k], in_.y[k], (state & kActive) != 0 ? 1 : 0, b.OX, b.OY, b.NX, b.NY, b.fricap,
+                        b.mass,   b.friccr};
 }
 
 // Before a pair on the records: the copy's contacts so far reach the record.
@@ -334,7 +335,8 @@ void walkPairs(World& w, GridCopy& copy, lanes::LaneSet scanLanes, Workers& work
     if (walks == 1) {
         FlatWalk walk(w, copy, scanLanes, copy.walkHits[0]);
         forEachCellTurn(
-            columns, rows, cellsOccupied, [&walk](int g, bool hasRight, bool hasDown) { walk.turn(g, hasRight, hasDown); },
+            columns, rows, cellsOccupied,
+            [&walk](int g, bool hasRight, bool hasDown) { walk.turn(g, hasRight, hasDown); },
             [&walk](int a, int b) { walk.cellPair(a, b); });
         copy.pairsTaken = walk.pairsTaken();
         return;

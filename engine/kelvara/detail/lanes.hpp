@@ -34,16 +34,12 @@ enum class LaneSet { Best, Scalar, Sse2, Avx, Avx2 };
 inline bool available(LaneSet set)
 {
     switch (set) {
-    case LaneSet::Avx:
-        return cpuHasAvx();
-    case LaneSet::Avx2:
-        return cpuHasAvx2();
+        case LaneSet::Avx: return cpuHasAvx();
+        case LaneSet::Avx2: return cpuHasAvx2();
 #if !defined(KELVARA_X86_LANES)
-    case LaneSet::Sse2:
-        return false;
+        case LaneSet::Sse2: return false;
 #endif
-    default:
-        return true;
+        default: return true;
     }
 }
 
@@ -142,7 +138,10 @@ struct Sse2 {
     {
         return {_mm_cmpnge_pd(a.low, b.low), _mm_cmpnge_pd(a.high, b.high)};
     }
-    static DoubleMask notEqual(Double a, Double b) { return {_mm_cmpneq_pd(a.low, b.low), _mm_cmpneq_pd(a.high, b.high)}; }
+    static DoubleMask notEqual(Double a, Double b)
+    {
+        return {_mm_cmpneq_pd(a.low, b.low), _mm_cmpneq_pd(a.high, b.high)};
+    }
 
     static Mask both(Mask a, Mask b) { return {_mm_and_ps(a.v, b.v)}; }
     static Mask either(Mask a, Mask b) { return {_mm_or_ps(a.v, b.v)}; }
@@ -223,7 +222,10 @@ struct Avx : Sse2 {
     KV_TARGET_AVX static Double sqrt(Double a) { return {_mm256_sqrt_pd(a.v)}; }
     KV_TARGET_AVX static Double toDouble(Float a) { return {_mm256_cvtps_pd(a.v)}; }
     KV_TARGET_AVX static Float toFloat(Double a) { return {_mm256_cvtpd_ps(a.v)}; }
-    KV_TARGET_AVX static DoubleMask notGreaterEqual(Double a, Double b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_NGE_UQ)}; }
+    KV_TARGET_AVX static DoubleMask notGreaterEqual(Double a, Double b)
+    {
+        return {_mm256_cmp_pd(a.v, b.v, _CMP_NGE_UQ)};
+    }
     KV_TARGET_AVX static DoubleMask notEqual(Double a, Double b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_NEQ_UQ)}; }
     KV_TARGET_AVX static unsigned bits(DoubleMask m) { return static_cast<unsigned>(_mm256_movemask_pd(m.v)); }
 };
@@ -313,8 +315,7 @@ struct Avx2 {
     KV_TARGET_AVX2 static void storePairs(Pair* base, const int* index, Float x, Float y, unsigned lanes)
     {
         Sse2::storePairs(base, index, {_mm256_castps256_ps128(x.v)}, {_mm256_castps256_ps128(y.v)}, lanes & 0xFu);
-        Sse2::storePairs(base, index + 4, {_mm256_extractf128_ps(x.v, 1)}, {_mm256_extractf128_ps(y.v, 1)},
-                         lanes >> 4);
+        Sse2::storePairs(base, index + 4, {_mm256_extractf128_ps(x.v, 1)}, {_mm256_extractf128_ps(y.v, 1)}, lanes >> 4);
     }
 };
 

@@ -79,7 +79,7 @@ private:
     {
         // one spare line so that the first slot can start kHeader bytes before a line
         const std::size_t bytes = kStride * kSlotsPerChunk + kLine;
-        auto* chunk = static_cast<std::byte*>(::operator new(bytes, std::align_val_t{kLine}));
+        auto* chunk = static_cast<std::byte*>(::operator new (bytes, std::align_val_t{kLine}));
         chunks_.push_back(chunk);
         next_ = kLayout == Layout::LineAligned ? chunk + (kLine - kHeader) : chunk;
         end_ = next_ + kStride * kSlotsPerChunk;

@@ -86,7 +86,8 @@ template <class T, class SlotOf>
 template <class T>
 [[nodiscard]] std::shared_ptr<T> listErase(std::vector<std::shared_ptr<T>>& list, const T* obj)
 {
-    const auto it = std::find_if(list.begin(), list.end(), [obj](const std::shared_ptr<T>& e) { return e.get() == obj; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [obj](const std::shared_ptr<T>& e) { return e.get() == obj; });
     if (it == list.end()) {
         return nullptr;
     }
@@ -115,12 +116,12 @@ inline void prefetchAhead(const Slot* slots, int i, int count, int lines = 1)
 
 /// Guards the engine's own invariants in debug builds (and with KELVARA_VALIDATE); never host input.
 #if !defined(NDEBUG) || defined(KELVARA_VALIDATE)
-#define KV_ASSERT(cond, message)                                                                            \
-    do {                                                                                                    \
-        if (!(cond)) {                                                                                      \
-            std::fprintf(stderr, "%s:%d: invariant broken: %s (%s)\n", __FILE__, __LINE__, message, #cond); \
-            std::abort();                                                                                   \
-        }                                                                                                   \
+#define KV_ASSERT(cond, message)                                                                                       \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            std::fprintf(stderr, "%s:%d: invariant broken: %s (%s)\n", __FILE__, __LINE__, message, #cond);            \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (false)
 #else
 #define KV_ASSERT(cond, message) ((void)0)

@@ -14,16 +14,16 @@ constexpr std::size_t kGrowthStep = 64 * 1024;
 
 }  // namespace
 
-ScratchBlock::~ScratchBlock() { ::operator delete(data_, std::align_val_t{kLine}); }
+ScratchBlock::~ScratchBlock() { ::operator delete (data_, std::align_val_t{kLine}); }
 
 std::byte* ScratchBlock::fit(std::size_t bytes)
 {
     if (bytes > capacity_) {
-        ::operator delete(data_, std::align_val_t{kLine});
+        ::operator delete (data_, std::align_val_t{kLine});
         data_ = nullptr;
         capacity_ = 0;
         const std::size_t wanted = (bytes + bytes / 8 + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
-        data_ = static_cast<std::byte*>(::operator new(wanted, std::align_val_t{kLine}));
+        data_ = static_cast<std::byte*>(::operator new (wanted, std::align_val_t{kLine}));
         capacity_ = wanted;
     }
     return data_;

@@ -14,7 +14,7 @@ namespace kelvara::detail {
 /// A particle and a segment collide unless
 inline bool segmentIgnores(const World& w, int segmentID, int particleID)
 {
-    return segmentID == particleID ||                  // they share an ID (no IDALL exception here)
+    return segmentID == particleID ||                 // they share an ID (no IDALL exception here)
            idPairExcluded(w, segmentID, particleID);  // or an exclusion holds both IDs
 }
 

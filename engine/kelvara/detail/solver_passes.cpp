@@ -31,8 +31,8 @@ void solveRows(Position* positions, std::span<const ConstraintRow> rows, double 
             L::loadPairs(positions, row.i2 + lane, x2, y2);
             const Stretch<L> s = stretchOf<L>(x1, y1, x2, y2, L::toDouble(L::load(row.length + lane)));
             const unsigned moved = L::bits(L::notEqual(s.d, zero));
-            correctStiff<L>(s, x1, y1, x2, y2, L::toDouble(L::load(row.k1 + lane)),
-                            L::toDouble(L::load(row.k2 + lane)), passFactor);
+            correctStiff<L>(s, x1, y1, x2, y2, L::toDouble(L::load(row.k1 + lane)), L::toDouble(L::load(row.k2 + lane)),
+                            passFactor);
             L::storePairs(positions, row.i1 + lane, x1, y1, moved);
             L::storePairs(positions, row.i2 + lane, x2, y2, moved);
         }
@@ -42,7 +42,7 @@ void solveRows(Position* positions, std::span<const ConstraintRow> rows, double 
 #if defined(KELVARA_X86_LANES)
 // Built for their instruction set and flattened, so that the lane operations inline into them.
 KV_TARGET_AVX KV_FLATTEN void solveRowsAvx(Position* positions, std::span<const ConstraintRow> rows, double f,
-                                            StreamGroup group)
+                                           StreamGroup group)
 {
     solveRows<lanes::Avx>(positions, rows, f, group);
 }
@@ -129,14 +129,10 @@ RowKernel rowKernel(lanes::LaneSet set)
         set = cpuHasAvx() ? LaneSet::Avx : LaneSet::Sse2;
     }
     switch (set) {
-    case LaneSet::Avx2:
-        return {solveRowsAvx2, lanes::Avx2::kWidth};
-    case LaneSet::Avx:
-        return {solveRowsAvx, lanes::Avx::kWidth};
-    case LaneSet::Sse2:
-        return {solveRows<lanes::Sse2>, lanes::Sse2::kWidth};
-    default:
-        break;
+        case LaneSet::Avx2: return {solveRowsAvx2, lanes::Avx2::kWidth};
+        case LaneSet::Avx: return {solveRowsAvx, lanes::Avx::kWidth};
+        case LaneSet::Sse2: return {solveRows<lanes::Sse2>, lanes::Sse2::kWidth};
+        default: break;
     }
 #else
     (void)set;

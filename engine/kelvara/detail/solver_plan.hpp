@@ -54,7 +54,7 @@ struct Position {
 
 /// What every pass reads of a constraint, 20 bytes (the demo's passes read nothing else) ...
 struct FlatConstraint {
-    int i1;        ///< v1's and v2's registry slots, which index the positions
+    int i1;  ///< v1's and v2's registry slots, which index the positions
     int i2;
     float length;  ///< widened to double where used
     float k1;      ///< 2 m1 / (m1 + m2), in float
@@ -87,18 +87,18 @@ enum class SolverRoute {
 /// A run's arrays. The large ones are laid out by each run in the world's scratch block (the
 /// particle pass's grid copy is done with by then); the vectors are reused from run to run.
 struct SolverRun {
-    std::span<Position> positions;    ///< per particle slot; only the slots some constraint uses are kept
-    std::span<int> firstUse;          ///< per particle slot: first and last constraint using it, or -1
+    std::span<Position> positions;  ///< per particle slot; only the slots some constraint uses are kept
+    std::span<int> firstUse;        ///< per particle slot: first and last constraint using it, or -1
     std::span<int> lastUse;
-    std::span<std::int8_t> streamOf;  ///< kept layout: each particle's stream in this run, or -1
-    std::span<int> crossing;          ///< per cut position: +1 / -1 where a particle's uses begin / end
+    std::span<std::int8_t> streamOf;   ///< kept layout: each particle's stream in this run, or -1
+    std::span<int> crossing;           ///< per cut position: +1 / -1 where a particle's uses begin / end
     std::span<ConstraintRow> rowRoom;  ///< room for the most rows a run can have ...
     std::span<ConstraintRow> rows;     ///< ... and the run's: the interleaved part of its streams
     std::span<FlatConstraint> items;   ///< slot order: the flat array ...
     std::span<FlatExtra> extras;       ///< ... and, off the plain path, the extras at the same index
     std::vector<FlatConstraint> tail;  ///< Rows: each stream's part past the rows, stream after stream ...
     std::array<std::size_t, kStreams + 1> tailCuts{};  ///< ... stream k's at [tailCuts[k], tailCuts[k + 1])
-    std::vector<Constraint*> leaving;  ///< the run's broken constraints, in slot order
+    std::vector<Constraint*> leaving;                  ///< the run's broken constraints, in slot order
 
     SolverRoute route = SolverRoute::InOrder;
     bool plain = true;        ///< every constraint stiff, unbreakable, both ends simulated

@@ -16,8 +16,8 @@ namespace kelvara::detail::testing {
 inline std::vector<lanes::LaneSet> laneSets()
 {
     std::vector<lanes::LaneSet> sets;
-    for (const lanes::LaneSet set : {lanes::LaneSet::Scalar, lanes::LaneSet::Sse2, lanes::LaneSet::Avx,
-                                     lanes::LaneSet::Avx2}) {
+    for (const lanes::LaneSet set :
+         {lanes::LaneSet::Scalar, lanes::LaneSet::Sse2, lanes::LaneSet::Avx, lanes::LaneSet::Avx2}) {
         if (lanes::available(set)) {
             sets.push_back(set);
         }

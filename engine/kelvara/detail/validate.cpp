@@ -49,8 +49,8 @@ std::string checkRegistries(const World& w)
         }
     }
     if (problem.empty()) {
-        problem = checkIndexed("constraints", w.constraints, w.constraintcount,
-                               [](const Constraint& c) { return c.index; });
+        problem =
+            checkIndexed("constraints", w.constraints, w.constraintcount, [](const Constraint& c) { return c.index; });
     }
     if (problem.empty()) {
         problem = checkIndexed("solidconstraints", w.solidconstraints, w.solidcount,

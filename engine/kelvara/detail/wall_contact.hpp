@@ -57,8 +57,12 @@ inline WallContact wallContact(const Verlet& a, const Verlet& b, const Verlet& p
     const float sy = py - iy;
     const double moveA = f1 * massRatio(m2, m1);
     const double moveB = f2 * massRatio(m1, m2);
-    return WallContact{static_cast<float>(a.X + moveA * sx), static_cast<float>(a.Y + moveA * sy),
-                       static_cast<float>(b.X + moveB * sx), static_cast<float>(b.Y + moveB * sy), px, py};
+    return WallContact{static_cast<float>(a.X + moveA * sx),
+                       static_cast<float>(a.Y + moveA * sy),
+                       static_cast<float>(b.X + moveB * sx),
+                       static_cast<float>(b.Y + moveB * sy),
+                       px,
+                       py};
 }
 
 }  // namespace kelvara::detail

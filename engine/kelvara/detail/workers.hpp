@@ -63,10 +63,10 @@ private:
     std::condition_variable left_;  ///< the last worker left the job
     // the job, under the lock
     bool stopping_ = false;
-    bool open_ = false;          ///< workers may still join
-    int joined_ = 0;             ///< workers in the job
-    int helpersWanted_ = 0;      ///< how many workers may join
-    std::uint64_t job_ = 0;      ///< counts the jobs handed out
+    bool open_ = false;      ///< workers may still join
+    int joined_ = 0;         ///< workers in the job
+    int helpersWanted_ = 0;  ///< how many workers may join
+    std::uint64_t job_ = 0;  ///< counts the jobs handed out
     int count_ = 0;
     const TaskRef* task_ = nullptr;
     // read without the lock

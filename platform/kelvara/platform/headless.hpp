@@ -15,9 +15,9 @@ namespace kelvara::platform {
 struct DrawCall {
     /// Which call: clearScreen, present, the five setters, and the five drawing calls.
     enum class Kind { Clear, Present, Color, Alpha, Blend, Rotation, Scale, Line, Oval, Polygon, Image, Text };
-    Kind kind = Kind::Clear;         ///< which call it was
-    std::vector<float> args;         ///< the call's numeric arguments in order (frame included for Image)
-    std::string text;                ///< Text only
+    Kind kind = Kind::Clear;                ///< which call it was
+    std::vector<float> args;                ///< the call's numeric arguments in order (frame included for Image)
+    std::string text;                       ///< Text only
     const kelvara::Image* image = nullptr;  ///< Image only
 
     /// Equal when every field is: the same call with the same arguments (and the same picture).

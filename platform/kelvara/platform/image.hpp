@@ -14,8 +14,8 @@ namespace kelvara::platform {
 
 /// A picture with its pixels in memory, row by row from the top left. Backends draw it.
 struct PixelImage : kelvara::Image {
-    std::vector<Rgba> pixels;   ///< width * height entries
-    bool filtered = true;       ///< smoothed when scaled or rotated
+    std::vector<Rgba> pixels;  ///< width * height entries
+    bool filtered = true;      ///< smoothed when scaled or rotated
     /// A backend's own copy of the pictures (a window's texture), made when first drawn and
     /// released with the picture. Backends only.
     mutable std::shared_ptr<void> backendCache;

@@ -20,8 +20,8 @@ public:
     /// screenshot when `keepFrames`; or, when `headless`, a screen of that size in memory with
     /// its call recording off (a whole run's calls would only fill memory). Returns nullptr
     /// and sets `error` when no window can be opened, for example when there is no display.
-    static std::unique_ptr<Screen> open(bool headless, int width, int height, const std::string& title,
-                                        bool keepFrames, std::string& error);
+    static std::unique_ptr<Screen> open(bool headless, int width, int height, const std::string& title, bool keepFrames,
+                                        std::string& error);
     /// Restores the drawing layer that was current before the screen opened, then closes it.
     ~Screen();
     Screen(const Screen&) = delete;

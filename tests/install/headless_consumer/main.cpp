@@ -19,8 +19,8 @@ int main(int argc, char** argv)
     DrawLayerScope installed(screen);  // the engine draws here, and InitWorld reads its size
     InitWorld();
 
-    Ref<Verlet> ball = Verlet::Create(/*x=*/100, /*y=*/80, /*radius=*/10, /*mass=*/1, /*id=*/1, /*active=*/1, 0, 0,
-                                      0, 0, 0, 0, 0, 0, 0);
+    Ref<Verlet> ball = Verlet::Create(/*x=*/100, /*y=*/80, /*radius=*/10, /*mass=*/1, /*id=*/1, /*active=*/1, 0, 0, 0,
+                                      0, 0, 0, 0, 0, 0);
     ball->color(255, 0, 0);
     UpdateWorld(1);
     DrawWorld();
@@ -35,8 +35,7 @@ int main(int argc, char** argv)
     std::ifstream file(png, std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     const ImageRef decoded = platform::loadImageFromMemory(bytes.data(), bytes.size(), /*masked=*/false);
-    std::printf("under the ball: %d %d %d, corner: %d %d %d, saved as PNG and read back: %d x %d\n", under.r,
-                under.g, under.b, corner.r, corner.g, corner.b, decoded ? decoded->width : 0,
-                decoded ? decoded->height : 0);
+    std::printf("under the ball: %d %d %d, corner: %d %d %d, saved as PNG and read back: %d x %d\n", under.r, under.g,
+                under.b, corner.r, corner.g, corner.b, decoded ? decoded->width : 0, decoded ? decoded->height : 0);
     return 0;
 }

@@ -12,10 +12,7 @@
 namespace kelvara::platform::detail {
 
 /// A colour value already within 0..255 up to rounding, as a byte.
-inline std::uint8_t toByte(float v)
-{
-    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
-}
+inline std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
 
 /// Puts a source colour (0..255, alpha 0..1) onto a window pixel under blend mode kMode
 /// (kBlendSolid for solid and every unknown mode).
