@@ -138,7 +138,4 @@ private:
     std::size_t pos_ = 0;
 };
 
-/// `v`, or `limit` where v is beyond it (NaN and every value up to the limit stay possible).
-inline float upTo(float v, float limit) { return v > limit ? limit : v; }
-
 }  // namespace kelvara::fuzz

@@ -19,16 +19,6 @@ constexpr int kMostSteps = 48;             // world steps per input
 constexpr int kMostIterations = 40;        // solver passes per step
 constexpr long long kMostCells = 1 << 14;  // grid cells
 
-// Values the engine gives no defined result for yet. The target keeps clear of them, so that a
-// run reports new faults only; lift each limit once the engine handles its values:
-//   - radii and fluid radii beyond kMostRadius, and a maxsize (or grid cell size) beyond
-//     kMostMaxsize: the segment test reaches 2 x maxsize, which then overflows int;
-//   - bounds whose right or bottom edge (x + w) or whose width (right - left) overflows int;
-//   - the grid's cells after a step with fluid reactions: a particle a reaction removed stays
-//     listed in its cell, and may be freed when the step ends.
-constexpr float kMostRadius = 5e8f;
-constexpr int kMostMaxsize = (1 << 30) - 1;
-
 // The objects of one kind an input made. The host keeps some of them and lets go of the
 // others, which then live only as long as the engine holds them (and are freed when it lets
 // go too, so a use after that is a use of freed memory). Kept objects stay after their
@@ -71,9 +61,6 @@ struct Scene {
     Made<PhysicsImage> images;
     Made<Image> pictures;
     int steps = 0;
-    /// A step with reactions can leave removed particles in the grid's cells: until the cells
-    /// are laid afresh, the target does not walk them (see the limits above).
-    bool cellsMayHoldRemoved = false;
 };
 
 // Each reads one choice from the input and makes one call of its group; the name of the call

@@ -21,8 +21,7 @@ Ref<Verlet> createParticle(FuzzInput& in)
     // x, y, radius, mass, old offsets, friction, then the fluid values
     const auto f = in.floats<11>();
     const auto n = in.ints<4>();  // id, active, fluid, flid
-    return Verlet::Create(f[0], f[1], upTo(f[2], kMostRadius), f[3], n[0], n[1], f[4], f[5], f[6], n[2],
-                          upTo(f[7], kMostRadius), f[8], f[9], f[10], n[3]);
+    return Verlet::Create(f[0], f[1], f[2], f[3], n[0], n[1], f[4], f[5], f[6], n[2], f[7], f[8], f[9], f[10], n[3]);
 }
 
 // A particle that no registry holds, as a reaction's template may be.
@@ -33,9 +32,9 @@ Ref<Verlet> unregisteredParticle(FuzzInput& in)
     auto v = std::make_shared<Verlet>();
     v->X = f[0];
     v->Y = f[1];
-    v->Siz = upTo(f[2], kMostRadius);
+    v->Siz = f[2];
     v->mass = f[3];
-    v->flrad = upTo(f[4], kMostRadius);
+    v->flrad = f[4];
     v->ID = n[0];
     v->fluid = n[1];
     v->flid = n[2];
@@ -126,7 +125,7 @@ const char* createRule(Scene& s, FuzzInput& in, int choice)
         case 2:
             if (!s.properties.full()) {
                 const auto f = in.floats<4>();
-                s.properties.add(in, FLProperty::Create(n[0], n[1], upTo(f[0], kMostRadius), f[1], f[2], f[3]));
+                s.properties.add(in, FLProperty::Create(n[0], n[1], f[0], f[1], f[2], f[3]));
             }
             return "FLProperty::Create";
         default:

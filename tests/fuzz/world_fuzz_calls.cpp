@@ -26,7 +26,7 @@ const char* writeParticleField(Scene& s, FuzzInput& in)
         case 1: v->Y = f; break;
         case 2: v->OX = f; break;
         case 3: v->OY = f; break;
-        case 4: v->Siz = upTo(f, kMostRadius); break;
+        case 4: v->Siz = f; break;
         case 5: v->mass = f; break;
         case 6: v->fricap = f; break;
         case 7: v->friccr = f; break;
@@ -35,7 +35,7 @@ const char* writeParticleField(Scene& s, FuzzInput& in)
         case 10: v->ghost = n; break;
         case 11: v->fluid = n; break;
         case 12: v->flid = n; break;
-        case 13: v->flrad = upTo(f, kMostRadius); break;
+        case 13: v->flrad = f; break;
         case 14: v->fllen = f; break;
         case 15: v->flflex = f; break;
         case 16: v->flflexi = f; break;
@@ -114,7 +114,7 @@ void writeRuleField(Scene& s, FuzzInput& in)
     const auto n = in.ints<3>();
     if (kind == 0) {
         if (const auto p = s.properties.pick(in)) {
-            p->frad = upTo(f[0], kMostRadius);
+            p->frad = f[0];
             p->flen = f[1];
             p->flid1 = n[0];
         }
@@ -181,7 +181,7 @@ const char* writeWorldField(Scene& s, FuzzInput& in)
             break;
         case 1: w.damping = f[0]; break;
         case 2: w.iterations = n[0] % (kMostIterations + 1); break;
-        case 3: w.maxsize = std::min(n[0], kMostMaxsize); break;
+        case 3: w.maxsize = n[0]; break;
         case 4: w.collisionstiffness = f[0]; break;
         case 5:
             w.camx = f[0];
@@ -223,7 +223,7 @@ const char* callParticleMethod(Scene& s, FuzzInput& in)
         case 3: v->setmass(f[0]); return "Verlet::setmass";
         case 4: n[0] % 2 == 0 ? v->activate() : v->deactivate(); return "Verlet::activate";
         case 5: n[0] % 2 == 0 ? v->setghost() : v->unghost(); return "Verlet::setghost";
-        case 6: v->setradius(upTo(f[0], kMostRadius)); return "Verlet::setradius";
+        case 6: v->setradius(f[0]); return "Verlet::setradius";
         case 7: v->setvelocity(f[0], f[1]); return "Verlet::setvelocity";
         case 8: v->addvelocity(f[0], f[1]); return "Verlet::addvelocity";
         case 9: {
@@ -246,9 +246,7 @@ const char* callParticleMethod(Scene& s, FuzzInput& in)
             v->replaceproperties(model);
             return "Verlet::replaceproperties";
         }
-        case 13:
-            v->setfluidproperties(n[0], upTo(f[0], kMostRadius), f[1], f[2], f[3], n[1]);
-            return "Verlet::setfluidproperties";
+        case 13: v->setfluidproperties(n[0], f[0], f[1], f[2], f[3], n[1]); return "Verlet::setfluidproperties";
         case 14: n[0] % 2 == 0 ? v->hide() : v->show(); return "Verlet::hide";
         default: n[0] % 2 == 0 ? v->updt() : v->checkverletbounds(); return "Verlet::updt";
     }
@@ -281,7 +279,7 @@ const char* callOtherMethod(Scene& s, FuzzInput& in)
     }
     if (method == 4) {
         if (const auto p = s.properties.pick(in)) {
-            p->set(n[0], n[1], upTo(f[0], kMostRadius), f[1], f[2], f[3]);
+            p->set(n[0], n[1], f[0], f[1], f[2], f[3]);
         }
         return "FLProperty::set";
     }
@@ -297,34 +295,26 @@ const char* callOtherMethod(Scene& s, FuzzInput& in)
 
 namespace {
 
-bool fitsInt(long long v) { return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max(); }
-
 // Grid::Activate lays cells over the bounds; an input that would ask for more cells than a
 // short run can afford leaves the grid as it is.
 const char* activateGrid(Scene& s, FuzzInput& in)
 {
-    const int asked = in.anyInt();
-    const int cellsize = std::min(asked, kMostMaxsize);
+    const int cellsize = in.anyInt();
     const World& w = s.world;
     const long long width = static_cast<long long>(w.boundright) - w.boundleft;
     const long long height = static_cast<long long>(w.boundbottom) - w.boundtop;
-    if (!fitsInt(width) || !fitsInt(height)) {
-        return "Grid::Activate (bounds out of range)";
-    }
-    if (cellsize > 0 && (width / cellsize + 1) * (height / cellsize + 1) > kMostCells) {
+    const long long columns = cellsize > 0 ? width / cellsize + 1 : 0;
+    const long long rows = cellsize > 0 ? height / cellsize + 1 : 0;
+    if (columns > 0 && rows > 0 && (columns > kMostCells || rows > kMostCells || columns * rows > kMostCells)) {
         return "Grid::Activate (too many cells)";
     }
     Grid::Activate(cellsize);
-    s.cellsMayHoldRemoved = false;
     return "Grid::Activate";
 }
 
 const char* setBounds(FuzzInput& in)
 {
     const auto n = in.ints<4>();  // x, y, width, height
-    if (!fitsInt(static_cast<long long>(n[0]) + n[2]) || !fitsInt(static_cast<long long>(n[1]) + n[3])) {
-        return "SetBounds (out of range)";
-    }
     SetBounds(n[0], n[1], n[2], n[3]);
     return "SetBounds";
 }
@@ -337,7 +327,6 @@ const char* updateWorld(Scene& s, FuzzInput& in)
     }
     s.steps += std::max(steps, 0);
     UpdateWorld(steps);
-    s.cellsMayHoldRemoved = s.cellsMayHoldRemoved || (steps > 0 && !s.world.flreactions.empty());
     return "UpdateWorld";
 }
 
@@ -346,9 +335,6 @@ const char* updateWorld(Scene& s, FuzzInput& in)
 const char* collideCells(Scene& s, FuzzInput& in)
 {
     const int other = in.byte();
-    if (s.cellsMayHoldRemoved) {
-        return "Grid::Collisions (cells may hold removed particles)";
-    }
     Grid::Collisions();
     const World& w = s.world;
     if (!w.grids.empty() && w.grids[0]) {
@@ -422,14 +408,10 @@ const char* callStepPart(Scene& s, FuzzInput& in)
             }
             return "FLReaction::react";
         }
-        case 9:
-            Grid::Update();
-            s.cellsMayHoldRemoved = false;
-            return "Grid::Update";
+        case 9: Grid::Update(); return "Grid::Update";
         case 10:
             if (in.below(2) == 0) {
                 Grid::Clear();
-                s.cellsMayHoldRemoved = false;
             } else {
                 Grid::Sort();
             }
