@@ -61,10 +61,12 @@ await() {
 lit() { "$pixels" lit "$1" "$2" "$3" "$4"; }
 shot_of() { awk '{print $2}' <<<"$1"; }
 
-window=$(find_window '^Kelvara sandbox$') || fail "no window appeared"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 await '^scene 3 ropes$' >/dev/null
 start=$(shot_of "$(await '^shot ')")
+# The window is looked for once the first frame is shown: SDL2 may open it anew when it makes
+# the renderer, and the first one, of the same title, is then gone.
+window=$(find_window '^Kelvara sandbox$') || fail "no window appeared"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
 # 1. Drag a particle of the cloth's lower edge down to (534, 600), where nothing was.
 xdotool mousemove --window "$window" 534 245
