@@ -48,9 +48,6 @@ public:
     /// Runs task(0) .. task(count - 1) on up to `threads` threads; returns once all have run.
     void run(int threads, int count, TaskRef task);
 
-    /// Threads started so far, besides the callers of run().
-    int started() const { return static_cast<int>(threads_.size()); }
-
 private:
     void ensureThreads(int helpers);
     void serve();
