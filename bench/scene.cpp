@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include <kelvara/detail/grid_pairs.hpp>
 #include <kelvara/platform/embedded.hpp>
 #include <kelvara/platform/image.hpp>
 #include <kelvara/platform/random.hpp>
+#include "grid/pairs.hpp"
 
 #include "demo_world.hpp"
 #include "spawner.hpp"

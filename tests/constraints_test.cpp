@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include <kelvara/detail/testing.hpp>
+#include "step/testing.hpp"
 
 #include "kelvara_test.hpp"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <kelvara/detail/pair_contact.hpp>
+#include "rules/pair_contact.hpp"
 
 namespace kelvara::testing {
 namespace {

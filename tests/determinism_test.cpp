@@ -13,7 +13,7 @@
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/random.hpp>
 
-#include <kelvara/detail/testing.hpp>
+#include "step/testing.hpp"
 
 #include "demo_world.hpp"
 #include "fingerprint.hpp"

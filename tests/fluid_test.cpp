@@ -2,7 +2,7 @@
 // pair test bonds fluid particles.
 #include <cmath>
 
-#include <kelvara/detail/pair_test.hpp>
+#include "rules/pair_test.hpp"
 
 #include "kelvara_test.hpp"
 

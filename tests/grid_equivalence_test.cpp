@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include <kelvara/detail/grid_pairs.hpp>
+#include "grid/pairs.hpp"
 
 #include "kelvara_test.hpp"
 

@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include <kelvara/detail/engine_state.hpp>
-#include <kelvara/detail/integrate.hpp>
-#include <kelvara/detail/testing.hpp>
+#include "rules/integrate.hpp"
+#include "step/engine_state.hpp"
+#include "step/testing.hpp"
 
 #include "kelvara_test.hpp"
 

@@ -2,7 +2,7 @@
 // test applies them.
 #include <utility>
 
-#include <kelvara/detail/id_rules.hpp>
+#include "rules/id_rules.hpp"
 
 #include "kelvara_test.hpp"
 

@@ -1,6 +1,6 @@
 // images_test.cpp: physics images: the record, the constraint angle, DrawPhysicsImages with its
 // drawing state, and the image paths of the view transform (truncation, culling margin).
-#include <kelvara/detail/constraint_angle.hpp>
+#include "rules/constraint_angle.hpp"
 
 #include "kelvara_test.hpp"
 

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <span>
 
-#include <kelvara/detail/scratch.hpp>
+#include "core/scratch.hpp"
 
 namespace kelvara::testing {
 namespace {

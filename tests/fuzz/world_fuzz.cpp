@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include <kelvara/detail/validate.hpp>
+#include "core/validate.hpp"
 
 #include "fuzz_scene.hpp"
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include <kelvara/detail/validate.hpp>
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/headless.hpp>
+#include "core/validate.hpp"
 
 #include "make_verlet.hpp"
 

@@ -1,0 +1,243 @@
+// grid.cpp: the uniform grid: particle pairs are tested only within a cell and between cells
+// that touch at an edge or a corner.
+#include <kelvara/grid.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include <kelvara/verlets.hpp>
+#include "grid/cells.hpp"
+#include "grid/copy.hpp"
+#include "grid/pairs.hpp"
+#include "grid/walk.hpp"
+#include "rules/integrate.hpp"
+#include "rules/pair_test.hpp"
+#include "step/engine_state.hpp"
+
+namespace kelvara {
+
+namespace {
+
+// The cells' edges for the solid test cost every particle a little while the cells are refilled,
+// and in a sparse scene the solid test gains nothing over the general one, whose box test
+// settles most groups early. So they are taken once the last walk passed pairs on for one
+// particle in 32 (a lower bar than contacts on the copy have).
+bool edgesPayOff(const detail::EngineState& engine, int particles)
+{
+    return detail::crowdedScene(engine, particles, 32);
+}
+
+// the per-step pair test: CollideVerlets with its cheap rejections inlined, no indirection
+struct CollidePair {
+    World& w;
+    void operator()(Verlet& p, Verlet& q) const { detail::collideVerlets(w, p, q); }
+};
+
+}  // namespace
+
+// ==== Queries ====
+
+int Grid::Active() { return world().gridactive; }
+
+int Grid::GridSize() { return world().gridsize; }
+
+int Grid::IsActive() { return world().gridactive; }
+
+// ==== Layout ====
+
+// columns = (boundright - boundleft) / cellsize + 1 and rows likewise, integer division: with
+// bounds 0..800 and cells of 8 there are 101 x 101 cells, covering x from 0 to below 808.
+int Grid::Activate(int cellsize)
+{
+    World& w = world();
+    // Our choices: a cell size of 0 or less has no layout (it would divide by it), and a layout
+    // of more than kMaxCells cells would hold gigabytes; either is refused and nothing changes.
+    if (cellsize <= 0) {
+        return 0;
+    }
+    const long long columns = (static_cast<long long>(w.boundright) - w.boundleft) / cellsize + 1;
+    const long long rows = (static_cast<long long>(w.boundbottom) - w.boundtop) / cellsize + 1;
+    if (columns > 0 && rows > 0 && columns * rows > detail::kMaxCells) {
+        return 0;
+    }
+    detail::EngineState& engine = detail::engine(w);
+    w.maxsize = cellsize;
+    w.gridsize = cellsize;
+    // reversed bounds give no column or no row, and lay no cell
+    constexpr long long kFewest = std::numeric_limits<int>::min();
+    w.gridcolumns = static_cast<int>(std::max(columns, kFewest));
+    w.gridrows = static_cast<int>(std::max(rows, kFewest));
+    const std::size_t cells = detail::cellCount(w);
+    if (w.grids.size() < cells) {
+        w.grids.resize(cells);
+    }
+    w.gridactive = 1;
+
+    // A particle's GD is a plain pointer to its cell: forget it before the old cells go.
+    for (int i = 0; i < w.verletcount; ++i) {
+        w.verlets[static_cast<std::size_t>(i)]->GD = nullptr;
+    }
+    for (const Ref<Verlet>& released : engine.released) {
+        released->GD = nullptr;
+    }
+    // New cells throughout, side by side in one block that every slot of `grids` shares, so the
+    // per-step pass walks them in memory order (10,201 cells of the demo in 400 KB instead of
+    // one allocation each, next to its particle array). Cells of an earlier, larger layout are
+    // dropped too.
+    auto block = std::make_shared<std::vector<Grid>>(cells);
+    for (std::size_t i = 0; i < w.grids.size(); ++i) {
+        w.grids[i] = i < cells ? Ref<Grid>(block, &(*block)[i]) : nullptr;
+    }
+    engine.cells = block->data();
+    for (int x = 0; x < w.gridcolumns; ++x) {
+        for (int y = 0; y < w.gridrows; ++y) {
+            Grid& cell = engine.cells[x + y * w.gridcolumns];
+            cell.x = x;
+            cell.y = y;
+        }
+    }
+    return 1;
+}
+
+// ==== The plain pass ====
+
+int Grid::Clear()
+{
+    World& w = world();
+    const std::size_t cells = detail::cellCount(w);
+    Grid* const cellArray = detail::cellArray(w);
+    for (std::size_t i = 0; i < cells; ++i) {
+        cellArray[i].VIGcount = 0;  // the arrays stay: they are reused from step to step
+    }
+    return 0;
+}
+
+// Each particle, in registry order, goes to the cell its position falls in (CellMapping).
+int Grid::Sort()
+{
+    World& w = world();
+    if (detail::cellCount(w) == 0) {
+        return 0;  // no cells laid (never activated, or reversed bounds)
+    }
+    const detail::CellMapping map(w);
+    Grid* const cellArray = detail::cellArray(w);
+    for (int i = 0; i < w.verletcount; ++i) {
+        const Ref<Verlet>& v = w.verlets[static_cast<std::size_t>(i)];
+        const int cell = map.cellOf(*v);
+        if (cell >= 0) {
+            cellArray[cell].add(v);
+        }
+    }
+    return 0;
+}
+
+int Grid::Collisions()
+{
+    World& w = world();
+    detail::forEachGridPair(w, CollidePair{w});
+    return 0;
+}
+
+int Grid::CollideGrid(const Ref<Grid>& a, const Ref<Grid>& b)
+{
+    detail::collideCells(*a, *b, CollidePair{world()});
+    return 0;
+}
+
+int Grid::add(const Ref<Verlet>& v)
+{
+    detail::appendToCell(*this, v.get());
+    v->GD = this;
+    return 0;
+}
+
+// ==== The per-step pass ====
+
+// Clear, Sort and Collisions in one go, on the copy (grid/copy.hpp), with the same results.
+int Grid::Update()
+{
+    World& w = world();
+    detail::EngineState& engine = detail::engine(w);
+    detail::placeParticles(w, engine.grid, engine.scratch,
+                           {.edges = edgesPayOff(engine, w.verletcount),
+                            .workers = &engine.workers,
+                            .chunks = detail::threadsFor(w, w.verletcount, detail::kParallelParticles)});
+    detail::walkPairs(w, engine.grid, engine.forced.scanLanes, engine.workers,
+                      detail::threadsFor(w, w.verletcount, detail::kParallelParticles));
+    return 0;
+}
+
+namespace detail {
+
+void particlePassWithGrid(World& w)
+{
+    EngineState& engine = detail::engine(w);
+    GridCopy& copy = engine.grid;
+    Integrator integrate(w);
+    // Contacts on the copy cost every particle a little while placing and save a good deal on
+    // every pair that gets past the copy's tests. So they are taken once the last walk had such
+    // a pair for one particle in eight (a scene with piles, not a sparse one), and never in a
+    // world with reactions, which remove particles and change anything of their two.
+    const bool onCopy = w.flreactions.empty() && crowdedScene(engine, w.verletcount, 8);
+    placeParticles(w, copy, engine.scratch,
+                   {.onCopy = onCopy,
+                    .edges = edgesPayOff(engine, w.verletcount),
+                    .integrate = &integrate,
+                    .workers = &engine.workers,
+                    .chunks = threadsFor(w, w.verletcount, kParallelParticles)});
+    w.maxsize = integrate.maxsize();
+    walkPairs(w, copy, engine.forced.scanLanes, engine.workers, threadsFor(w, w.verletcount, kParallelParticles));
+    // The displacements, with the copy's contacts handed to the records on the way. Nothing in a
+    // walk with contacts on the copy adds or removes a particle, so the slots are those the copy
+    // was laid out from.
+    KV_ASSERT(!copy.onCopy || static_cast<std::size_t>(w.verletcount) == copy.body.size(),
+              "the registry kept its particles");
+    const int chunks = threadsFor(w, w.verletcount, kParallelParticles);
+    auto apply = [&](int k) {
+        const int begin = partOf(k, chunks, w.verletcount);
+        const int end = partOf(k + 1, chunks, w.verletcount);
+        if (!copy.onCopy) {
+            applyDisplacements(
+                w, [](int, Verlet&) {}, begin, end);
+            return;
+        }
+        applyDisplacements(
+            w,
+            [&copy](int slot, Verlet& p) {
+                const auto at = static_cast<std::size_t>(slot);
+                if (copy.touched[at] != 0) {
+                    storeContactBody(copy.body[at], p);
+                }
+            },
+            begin, end);
+    };
+    engine.workers.run(chunks, chunks, apply);
+}
+
+void releaseRemoved(World& w)
+{
+    EngineState& engine = detail::engine(w);
+    if (engine.released.empty()) {
+        return;
+    }
+    // Every removed particle a cell may still hold is one of these, alive until the end here.
+    Grid* const cells = cellArray(w);
+    const std::size_t count = cells != nullptr ? cellCount(w) : 0;
+    for (std::size_t c = 0; c < count; ++c) {
+        Grid& cell = cells[c];
+        const auto begin = cell.VIG.begin();
+        const auto end = begin + cell.VIGcount;
+        const auto kept = std::remove_if(begin, end, [](const Verlet* v) { return v != nullptr && v->deleted != 0; });
+        std::fill(kept, end, nullptr);
+        cell.VIGcount = static_cast<int>(kept - begin);
+    }
+    for (const Ref<Verlet>& v : engine.released) {
+        v->GD = nullptr;
+    }
+    engine.released.clear();
+}
+
+}  // namespace detail
+
+}  // namespace kelvara

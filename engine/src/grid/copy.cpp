@@ -1,0 +1,271 @@
+// grid_copy.cpp: placing: every particle into its cell, and the walk's copy in cell order.
+#include "grid/copy.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "core/portable.hpp"
+#include "core/registry.hpp"
+#include "core/scratch.hpp"
+#include "core/workers.hpp"
+#include "rules/integrate.hpp"
+#include "step/engine_state.hpp"
+
+namespace kelvara::detail {
+
+namespace {
+
+// The copy's arrays in the scratch block: per registry slot, and in cell order with spare
+// entries past the last for the scans.
+void layCopy(GridCopy& copy, ScratchBlock& scratch, std::size_t slots, std::size_t cells)
+{
+    const std::size_t rows = slots + kCopySpare;
+    const std::size_t bodies = copy.onCopy ? slots : 0;
+    scratch.lay([&](auto&& array) {
+        array(copy.cellOf, slots);
+        array(copy.staged, slots);
+        array(copy.order, rows);
+        array(copy.x, rows);
+        array(copy.y, rows);
+        array(copy.siz, rows);
+        array(copy.id, rows);
+        array(copy.state, rows);
+        array(copy.slotOf, copy.onCopy ? rows : 0);
+        array(copy.body, bodies);
+        array(copy.touched, bodies);
+        array(copy.left, copy.edges ? cells : 0);
+        array(copy.top, copy.edges ? cells : 0);
+    });
+}
+
+// What one chunk of the registry found while placing.
+struct ChunkPlaced {
+    int placed = 0;
+    int fluid = 0;
+    bool contactsOnCopy = true;
+};
+
+// First walk over the registry slots [begin, end): `beforePlacing(v)` sees each particle, which
+// then goes to its cell (its GD and turn mark are set, its entry staged) and is counted in
+// `counts`, one per cell. Every particle is its own; chunks of the registry run at once.
+template <class BeforePlacing>
+ChunkPlaced placeChunk(World& w, GridCopy& copy, int begin, int end, int* counts, BeforePlacing&& beforePlacing)
+{
+    const Ref<Verlet>* slots = w.verlets.data();
+    ChunkPlaced out;
+    if (counts == nullptr) {  // no cells laid
+        for (int i = begin; i < end; ++i) {
+            beforePlacing(*slots[i]);
+        }
+        return out;
+    }
+    Grid* const cells = cellArray(w);
+    const CellMapping map(w);
+    for (int i = begin; i < end; ++i) {
+        prefetchAhead(slots, i, end, 2);  // the step writes both lines
+        Verlet& v = *slots[i];
+        beforePlacing(v);
+        const auto slot = static_cast<std::size_t>(i);
+        const int cell = map.cellOf(v);
+        copy.cellOf[slot] = cell;
+        if (!copy.touched.empty()) {
+            copy.touched[slot] = 0;
+        }
+        if (cell < 0) {
+            continue;
+        }
+        v.GD = &cells[cell];
+        // A mark already set is a host's, or this particle holds two slots; the copy's contacts
+        // would then not all reach the record: leave them to the records.
+        out.contactsOnCopy = out.contactsOnCopy && v.done == 0;
+        copy.staged[slot] = entryOf(v);
+        if (!copy.body.empty()) {
+            copy.body[slot] = contactBodyOf(v);
+        }
+        v.done = 1;  // its turn will come
+        ++counts[cell];
+        ++out.placed;
+        out.fluid += v.fluid != 0 ? 1 : 0;
+    }
+    return out;
+}
+
+// The chunks' counts become each cell's start in cell order (chunk after chunk within a cell,
+// so each cell's run is in registry order) and each chunk's write position per cell.
+void startsByCell(GridCopy& copy, int chunks, std::size_t cells)
+{
+    if (chunks == 1) {  // cell c counted at start[c + 1]: the running sums are the starts
+        for (std::size_t c = 1; c <= cells; ++c) {
+            copy.start[c] += copy.start[c - 1];
+        }
+        return;
+    }
+    int running = 0;
+    for (std::size_t c = 0; c < cells; ++c) {
+        copy.start[c] = running;
+        for (int k = 0; k < chunks; ++k) {
+            int& count = copy.chunkCounts[static_cast<std::size_t>(k) * cells + c];
+            const int here = count;
+            count = running;
+            running += here;
+        }
+    }
+    copy.start[cells] = running;
+}
+
+// Second walk over the chunk's slots: the staged entries to their places in cell order.
+void orderChunk(const World& w, GridCopy& copy, int begin, int end, int* cursors)
+{
+    const Ref<Verlet>* slots = w.verlets.data();
+    for (int i = begin; i < end; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        const int cell = copy.cellOf[slot];
+        if (cell < 0) {
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(cursors[cell]++);
+        copy.order[at] = slots[i].get();
+        copy.store(at, copy.staged[slot]);
+        if (copy.onCopy) {
+            copy.slotOf[at] = i;
+        }
+    }
+}
+
+// What the cells of one range found while refilling.
+struct RangeRefilled {
+    float widest = 0.0f;
+    int unsized = 0;
+};
+
+// Cells [begin, end) get their VIG from the copy, their occupancy bits, and (when asked) their
+// edges. Ranges that start at a multiple of 64 cells share no word of bits.
+RangeRefilled refillCells(World& w, GridCopy& copy, std::size_t begin, std::size_t end)
+{
+    Grid* const cells = cellArray(w);
+    RangeRefilled out;
+    for (std::size_t c = begin; c < end; ++c) {
+        Grid& cell = cells[c];
+        const int first = copy.start[c];
+        const int last = copy.start[c + 1];
+        copy.occupied[c / 64] |= static_cast<CellBits>(first != last) << (c % 64);
+        if (first == last) {
+            if (cell.VIGcount != 0) {
+                cell.VIGcount = 0;  // an empty cell that stayed empty is only read
+            }
+            continue;
+        }
+        cell.VIGcount = 0;
+        for (int k = first; k < last; ++k) {
+            appendToCell(cell, copy.order[static_cast<std::size_t>(k)]);
+        }
+        if (copy.edges) {
+            float left = std::numeric_limits<float>::infinity();
+            float top = left;
+            for (int k = first; k < last; ++k) {
+                const auto at = static_cast<std::size_t>(k);
+                left = std::min(left, copy.x[at]);  // a NaN is passed over
+                top = std::min(top, copy.y[at]);
+                out.widest = std::max(out.widest, std::fabs(copy.siz[at]));
+                out.unsized += std::isnan(copy.siz[at]) ? 1 : 0;
+            }
+            copy.left[c] = left;
+            copy.top[c] = top;
+        }
+    }
+    return out;
+}
+
+// The cells in `chunks` ranges of whole words of occupancy bits; the copy learns the widest
+// particle and whether every particle had a size.
+void refillAllCells(World& w, GridCopy& copy, Workers& workers, int chunks, std::size_t cells)
+{
+    copy.occupied.assign(cells / 64 + 2, 0);  // a spare word: a read of bits up to 64 cells on stays inside
+    std::array<RangeRefilled, kMaxThreads> refilled;
+    auto refill = [&](int k) {
+        const auto cellCount = static_cast<int>(cells);
+        refilled[static_cast<std::size_t>(k)] =
+            refillCells(w, copy, static_cast<std::size_t>(partOf(k, chunks, cellCount, 64)),
+                        static_cast<std::size_t>(partOf(k + 1, chunks, cellCount, 64)));
+    };
+    workers.run(chunks, chunks, refill);
+    copy.widest = 0.0f;
+    int unsized = 0;
+    for (int k = 0; k < chunks; ++k) {
+        copy.widest = std::max(copy.widest, refilled[static_cast<std::size_t>(k)].widest);
+        unsized += refilled[static_cast<std::size_t>(k)].unsized;
+    }
+    copy.allSized = unsized == 0;
+}
+
+}  // namespace
+
+void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const PlaceOptions& options)
+{
+    const std::size_t cells = cellCount(w);
+    const int count = w.verletcount;
+    const int chunks = std::clamp(options.chunks, 1, kMaxThreads);
+    // One chunk counts its particles in the starts themselves (cell c at start[c + 1]) and
+    // orders them with the starts as cursors; several chunks count apart, per chunk and cell.
+    const bool apart = chunks > 1;
+    copy.start.assign(cells + 1, 0);
+    copy.chunkCounts.assign(apart ? static_cast<std::size_t>(chunks) * cells : 0, 0);
+    copy.onCopy = options.onCopy && cells != 0;
+    copy.edges = options.edges;
+    layCopy(copy, scratch, static_cast<std::size_t>(count), cells);
+
+    // 1. integrate and place, each chunk of the registry counting its particles per cell
+    std::array<std::optional<Integrator>, kMaxThreads> integrators;
+    std::array<ChunkPlaced, kMaxThreads> found;
+    auto place = [&](int k) {
+        int* counts = cells == 0 ? nullptr
+                      : apart    ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells
+                                 : copy.start.data() + 1;
+        const int begin = partOf(k, chunks, count, 1);
+        const int end = partOf(k + 1, chunks, count, 1);
+        found[static_cast<std::size_t>(k)] =
+            options.integrate != nullptr
+                ? placeChunk(w, copy, begin, end, counts,
+                             integrators[static_cast<std::size_t>(k)].emplace(*options.integrate))
+                : placeChunk(w, copy, begin, end, counts, [](Verlet&) {});
+    };
+    options.workers->run(chunks, chunks, place);
+    int placed = 0;
+    copy.fluidPlaced = 0;
+    for (int k = 0; k < chunks; ++k) {
+        placed += found[static_cast<std::size_t>(k)].placed;
+        copy.fluidPlaced += found[static_cast<std::size_t>(k)].fluid;
+        copy.onCopy = copy.onCopy && found[static_cast<std::size_t>(k)].contactsOnCopy;
+        if (options.integrate != nullptr) {
+            options.integrate->merge(*integrators[static_cast<std::size_t>(k)]);
+        }
+    }
+
+    // 2. the copy in cell order; the spare entries past the last hold nothing: a scan reads them
+    // but never takes them
+    startsByCell(copy, chunks, cells);
+    for (auto at = static_cast<std::size_t>(placed); at < static_cast<std::size_t>(placed + kCopySpare); ++at) {
+        copy.order[at] = nullptr;
+        copy.store(at, CopyEntry{});
+    }
+    auto order = [&](int k) {
+        orderChunk(w, copy, partOf(k, chunks, count, 1), partOf(k + 1, chunks, count, 1),
+                   apart ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells : copy.start.data());
+    };
+    if (placed != 0) {
+        options.workers->run(chunks, chunks, order);
+        if (!apart) {  // each start ran ahead to where the next cell begins: shifting restores them
+            std::copy_backward(copy.start.begin(), copy.start.end() - 1, copy.start.end());
+            copy.start[0] = 0;
+        }
+    }
+
+    // 3. the cells, in ranges of whole words of occupancy bits
+    refillAllCells(w, copy, *options.workers, chunks, cells);
+}
+
+}  // namespace kelvara::detail

@@ -1,0 +1,173 @@
+// grid_copy.hpp: the grid pass's compact copy of the particles, laid out in cell order by the
+// placing (grid_copy.cpp) and read by the walk (grid_walk.cpp). Internal to the engine.
+//
+// Grid::Update sorts and collides in one go, so between the two nothing can move a particle or
+// put it in a second cell. Beside the cells it therefore lays the particles out in one array in
+// cell order (each cell's run in the order of its VIG), with a compact copy of what the pair
+// rejections read: position, radius, ID and flags. Most offered pairs are rejected from that
+// copy, four or eight at a time, without touching the particle records; the rest take exactly
+// the tests of the plain pass (Grid::Collisions) on the records, in the same order, so every
+// result is the same.
+//
+// The turn marks (`done`) are kept in the copy during the walk: every placed particle has its
+// turn in its own cell, so its record is marked when it is placed, and nothing reads the
+// records' marks during the walk.
+//
+// Contacts on the copy: in the particle pass of a world without reactions, the copy also holds
+// what a solid contact reads and writes (old position, displacement, mass, friction), and the
+// walk answers the contacts of two solid particles there, with the same operations in the same
+// order. The contact values are taken while placing, which has the records at hand, and kept in
+// registry order; the records take the results in the pass that applies the displacements,
+// which walks them in that order anyway. A contact therefore fetches two small entries instead
+// of two records from far apart in memory.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <kelvara/verlets.hpp>
+#include "grid/cells.hpp"
+
+namespace kelvara::detail {
+
+class ScratchBlock;
+class Integrator;
+class Workers;
+
+/// Entries the scans may read past the last particle (the widest lane type's width).
+constexpr int kCopySpare = 8;
+
+/// A particle's flags as the walk reads them.
+enum CopyState : std::uint8_t { kGhost = 1, kDeleted = 2, kActive = 4 /* active == 1 */, kDone = 8 };
+
+/// What the walk reads of one particle.
+struct CopyEntry {
+    float x;
+    float y;
+    float siz;  ///< NaN for a fluid particle: it may bond at any distance
+    std::int32_t id;
+    std::uint8_t state;
+};
+
+inline std::uint8_t stateOf(const Verlet& v)
+{
+    return static_cast<std::uint8_t>((v.ghost != 0 ? kGhost : 0) | (v.deleted != 0 ? kDeleted : 0) |
+                                     (v.active == 1 ? kActive : 0) | (v.done != 0 ? kDone : 0));
+}
+
+inline CopyEntry entryOf(const Verlet& v)
+{
+    const float siz = v.fluid != 0 ? std::numeric_limits<float>::quiet_NaN() : v.Siz;
+    return CopyEntry{v.X, v.Y, siz, v.ID, stateOf(v)};
+}
+
+/// What a solid contact reads and writes of one particle beside its entry (see solidResponse).
+struct ContactBody {
+    float OX;
+    float OY;
+    float NX;
+    float NY;
+    float fricap;
+    float mass;
+    float friccr;
+};
+
+inline ContactBody contactBodyOf(const Verlet& v) { return {v.OX, v.OY, v.NX, v.NY, v.fricap, v.mass, v.friccr}; }
+
+/// The body's results back into the record (a contact writes nothing else).
+inline void storeContactBody(const ContactBody& b, Verlet& v)
+{
+    v.OX = b.OX;
+    v.OY = b.OY;
+    v.NX = b.NX;
+    v.NY = b.NY;
+    v.fricap = b.fricap;
+}
+
+/// A pair a turn's scans found: the cell pair's place in the turn (as in CellTurn), then the
+/// first and second particle in cell order.
+struct WalkHit {
+    int pair;
+    int i;
+    int j;
+};
+
+/// The particles in cell order and their copies, structure of arrays. The vectors are reused
+/// from step to step; the spans lie in the world's scratch block, laid out afresh by every pass.
+struct GridCopy {
+    std::vector<int> start;        ///< per cell: first index in cell order; start[cells] = total
+    std::vector<int> chunkCounts;  ///< with several chunks, per chunk and cell: its particles, then its write position
+    std::vector<CellBits> occupied;                   ///< bit c % 64 of word c / 64: cell c holds particles
+    std::vector<std::vector<WalkHit>> walkHits;       ///< per walk at once: its list of a turn's pairs
+    std::unique_ptr<std::atomic<int>[]> rowProgress;  ///< rows walked at once: per row, its columns below this are done
+    int rowProgressLength = 0;
+    std::span<Verlet*> order;
+    std::span<float> x;
+    std::span<float> y;
+    std::span<float> siz;
+    std::span<std::int32_t> id;
+    std::span<std::uint8_t> state;
+    std::span<int> cellOf;        ///< per registry slot: its cell, or -1
+    std::span<CopyEntry> staged;  ///< per registry slot, read while the cells are counted
+    bool allSized = true;         ///< with edges: no placed particle has a NaN radius (none is fluid)
+    int fluidPlaced = 0;          ///< fluid particles among the placed
+    // Each cell's edges, for the solid lane test's skipping of neighbours out of reach (taken in
+    // a crowded scene: see the grid's per-step pass).
+    bool edges = false;
+    float widest = 0.0f;    ///< with edges: the largest magnitude of a radius in the copy
+    std::span<float> left;  ///< with edges, per cell holding particles: the smallest x of its particles ...
+    std::span<float> top;   ///< ... and the smallest y (+inf if all are NaN; other cells' entries are stale)
+    // Contacts on the copy:
+    int pairsTaken = 0;  ///< pairs of the last walk that passed the copy's tests
+    bool onCopy = false;
+    std::span<int> slotOf;            ///< in cell order: the registry slot
+    std::span<ContactBody> body;      ///< per registry slot
+    std::span<std::uint8_t> touched;  ///< per registry slot, 1: the body holds results the record has not
+
+    void store(std::size_t at, const CopyEntry& e)
+    {
+        x[at] = e.x;
+        y[at] = e.y;
+        siz[at] = e.siz;
+        id[at] = e.id;
+        state[at] = e.state;
+    }
+
+    /// Every row's progress at 0, for `rows` rows.
+    void layRowProgress(int rows)
+    {
+        if (rowProgressLength < rows) {
+            rowProgress = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(rows));
+            rowProgressLength = rows;
+        }
+        for (int row = 0; row < rows; ++row) {
+            rowProgress[row].store(0, std::memory_order_relaxed);
+        }
+    }
+
+    /// Whether the last walk passed pairs on to the records for more than one particle in
+    /// `oneIn` of `particles`: a crowded scene, in which what the walk's fast paths cost every
+    /// particle pays for itself.
+    bool crowded(int particles, int oneIn) const { return pairsTaken > particles / oneIn; }
+};
+
+/// What a placing takes besides the particles: the crowded scene's extras (contacts on the
+/// copy, the cells' edges) and the integration folded into it.
+struct PlaceOptions {
+    bool onCopy = false;              ///< asks for contacts on the copy (copy.onCopy tells whether it can take them)
+    bool edges = false;               ///< takes the cells' edges for the solid test
+    Integrator* integrate = nullptr;  ///< when given, steps each particle just before it is placed
+    Workers* workers = nullptr;       ///< the world's threads ...
+    int chunks = 1;                   ///< ... and the parts of the registry and of the cells they take at once
+};
+
+/// Clear and Sort of the grid's plain pass, plus the copy: each particle, in registry order,
+/// goes to the cell its position falls in, and the copy lays them out in cell order, a counting
+/// sort stable in registry order whose result also refills each cell's VIG.
+void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const PlaceOptions& options);
+
+}  // namespace kelvara::detail

@@ -1,0 +1,194 @@
+// solver_passes.cpp: the solver's passes. Every route corrects a constraint through the rule
+// of constraint_correction.hpp; the plain rows through the same rule over lanes.
+#include "solver/passes.hpp"
+
+#include <algorithm>
+
+#include <kelvara/constraints.hpp>
+#include <kelvara/verlets.hpp>
+#include "core/lanes.hpp"
+#include "core/portable.hpp"
+#include "solver/layout.hpp"
+
+namespace kelvara::detail {
+
+namespace {
+
+// ==== The plain rows ====
+
+// Each row holds one constraint of every stream; the streams share no particle, so the lanes
+// of a group never touch one particle twice, and a lane whose ends coincide is not stored.
+template <class L>
+void solveRows(Position* positions, std::span<const ConstraintRow> rows, double f, StreamGroup group)
+{
+    using Double = typename L::Double;
+    const Double passFactor = L::splat(f);
+    const Double zero = L::splat(0.0);
+    for (const ConstraintRow& row : rows) {
+        for (int lane = group.first; lane < group.end; lane += L::kWidth) {
+            typename L::Float x1, y1, x2, y2;
+            L::loadPairs(positions, row.i1 + lane, x1, y1);
+            L::loadPairs(positions, row.i2 + lane, x2, y2);
+            const Stretch<L> s = stretchOf<L>(x1, y1, x2, y2, L::toDouble(L::load(row.length + lane)));
+            const unsigned moved = L::bits(L::notEqual(s.d, zero));
+            correctStiff<L>(s, x1, y1, x2, y2, L::toDouble(L::load(row.k1 + lane)), L::toDouble(L::load(row.k2 + lane)),
+                            passFactor);
+            L::storePairs(positions, row.i1 + lane, x1, y1, moved);
+            L::storePairs(positions, row.i2 + lane, x2, y2, moved);
+        }
+    }
+}
+
+#if defined(KELVARA_X86_LANES)
+// Built for their instruction set and flattened, so that the lane operations inline into them.
+KV_TARGET_AVX KV_FLATTEN void solveRowsAvx(Position* positions, std::span<const ConstraintRow> rows, double f,
+                                           StreamGroup group)
+{
+    solveRows<lanes::Avx>(positions, rows, f, group);
+}
+
+KV_TARGET_AVX2 KV_FLATTEN void solveRowsAvx2(Position* positions, std::span<const ConstraintRow> rows, double f,
+                                             StreamGroup group)
+{
+    solveRows<lanes::Avx2>(positions, rows, f, group);
+}
+#endif
+
+// ==== The flat array ====
+
+template <bool kPlain>
+inline void solveItem(Position* positions, const FlatConstraint& it, FlatExtra* extra, double f)
+{
+    Position& a = positions[it.i1];
+    Position& b = positions[it.i2];
+    if constexpr (kPlain) {
+        correctPlain(it.length, it.k1, it.k2, a.x, a.y, b.x, b.y, f);
+    } else if (correctConstraint(it.length, MassShares{it.k1, it.k2}, extra->rule, a.x, a.y, b.x, b.y, f)) {
+        extra->broken = true;
+    }
+}
+
+// In eight streams, one constraint of each stream of the group after the other, so that their
+// chains overlap, then the rest of each stream; else (fewer streams, one group) in slot order.
+template <bool kPlain>
+void solveItems(SolverRun& run, double f, StreamGroup group)
+{
+    Position* const positions = run.positions.data();
+    const FlatConstraint* items = run.items.data();
+    const auto extra = [&run](int i) { return kPlain ? nullptr : &run.extras[static_cast<std::size_t>(i)]; };
+    const Cuts& cuts = run.cuts;
+    if (run.streams != kStreams) {
+        for (int i = 0; i < cuts[static_cast<std::size_t>(run.streams)]; ++i) {
+            solveItem<kPlain>(positions, items[i], extra(i), f);
+        }
+        return;
+    }
+    const auto first = static_cast<std::size_t>(group.first);
+    const auto end = static_cast<std::size_t>(group.end);
+    const int shortest = shortestStream(cuts);
+    for (int i = 0; i < shortest; ++i) {
+        for (std::size_t k = first; k < end; ++k) {
+            solveItem<kPlain>(positions, items[cuts[k] + i], extra(cuts[k] + i), f);
+        }
+    }
+    for (std::size_t k = first; k < end; ++k) {
+        for (int i = cuts[k] + shortest; i < cuts[k + 1]; ++i) {
+            solveItem<kPlain>(positions, items[i], extra(i), f);
+        }
+    }
+}
+
+// One pass over the group's streams.
+void solvePass(SolverRun& run, const RowKernel& kernel, double f, StreamGroup group)
+{
+    if (run.route == SolverRoute::Items) {
+        if (run.plain) {
+            solveItems<true>(run, f, group);
+        } else {
+            solveItems<false>(run, f, group);
+        }
+        return;
+    }
+    kernel.solve(run.positions.data(), run.rows, f, group);
+    // each stream's rest
+    const std::span<const FlatConstraint> tail(run.tail);
+    for (std::size_t k = static_cast<std::size_t>(group.first); k < static_cast<std::size_t>(group.end); ++k) {
+        for (const FlatConstraint& it : tail.subspan(run.tailCuts[k], run.tailCuts[k + 1] - run.tailCuts[k])) {
+            solveItem<true>(run.positions.data(), it, nullptr, f);
+        }
+    }
+}
+
+}  // namespace
+
+RowKernel rowKernel(lanes::LaneSet set)
+{
+    using lanes::LaneSet;
+#if defined(KELVARA_X86_LANES)
+    if (set == LaneSet::Best) {
+        set = cpuHasAvx() ? LaneSet::Avx : LaneSet::Sse2;
+    }
+    switch (set) {
+        case LaneSet::Avx2: return {solveRowsAvx2, lanes::Avx2::kWidth};
+        case LaneSet::Avx: return {solveRowsAvx, lanes::Avx::kWidth};
+        case LaneSet::Sse2: return {solveRows<lanes::Sse2>, lanes::Sse2::kWidth};
+        default: break;
+    }
+#else
+    (void)set;
+#endif
+    return {solveRows<lanes::Scalar>, 1};
+}
+
+int streamGroups(const SolverRun& run, const RowKernel& kernel, int threads)
+{
+    if (run.streams != kStreams) {
+        return 1;  // fewer streams: solved in slot order
+    }
+    const int widest = run.route == SolverRoute::Rows ? kernel.width : 1;
+    return std::clamp(threads, 1, kStreams / widest);
+}
+
+StreamGroup streamGroup(int group, int groups, const RowKernel& kernel, const SolverRun& run)
+{
+    const int width = run.route == SolverRoute::Rows ? kernel.width : 1;
+    const int lanes = kStreams / width;  // lane groups of the kernel
+    return StreamGroup{lanes * group / groups * width, lanes * (group + 1) / groups * width};
+}
+
+void solveStreams(SolverRun& run, const RowKernel& kernel, int passes, StreamGroup group)
+{
+    for (int p = 1; p <= passes; ++p) {
+        solvePass(run, kernel, passFactor(p, passes), group);
+    }
+}
+
+// The in-order route serves runs the flat arrays cannot take (a constraint whose particle has
+// gone, or one whose particle is outside the registry). Corrections are applied at once, so
+// later constraints of a pass see the moved particles.
+void solveInOrderPass(World& w, double f, bool lastPass)
+{
+    const int count = w.constraintcount;  // bound fixed at the start of the pass
+    for (int i = 0; i < count; ++i) {
+        Constraint& c = *w.constraints[static_cast<std::size_t>(i)];
+        Verlet& v1 = *c.v1;
+        Verlet& v2 = *c.v2;
+        // a constraint whose particle has gone goes too
+        if (v1.deleted != 0 || v2.deleted != 0) {
+            c.remove();  // c may be released here: not touched again
+            continue;
+        }
+        const ConstraintExtra rule = extraOf(c.Elasticity, c.breakpoint, v1.mass, v2.mass, v1.active, v2.active);
+        if (correctConstraint(c.Length, sharesOf(v1.mass, v2.mass), rule, v1.X, v1.Y, v2.X, v2.Y, f)) {
+            c.setremove = 1;
+        }
+        v1.Collided = 0;
+        v2.Collided = 0;
+        // a broken constraint still corrects in every pass of the run that broke it
+        if (lastPass && c.setremove != 0) {
+            c.remove();  // c may be released here: not touched again
+        }
+    }
+}
+
+}  // namespace kelvara::detail

@@ -1,0 +1,54 @@
+// testing.hpp: switches with which the tests force each fast path of a world's step, so that
+// every width and route a machine can take is held to the plain code bit for bit. Not for hosts:
+// every path gives the same results, and the engine chooses the fastest by itself.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/lanes.hpp"
+#include "step/engine_state.hpp"
+
+namespace kelvara::detail::testing {
+
+/// The lane types this processor runs: Scalar and, on x86-64, Sse2, and Avx and Avx2 where
+/// it has them.
+inline std::vector<lanes::LaneSet> laneSets()
+{
+    std::vector<lanes::LaneSet> sets;
+    for (const lanes::LaneSet set :
+         {lanes::LaneSet::Scalar, lanes::LaneSet::Sse2, lanes::LaneSet::Avx, lanes::LaneSet::Avx2}) {
+        if (lanes::available(set)) {
+            sets.push_back(set);
+        }
+    }
+    return sets;
+}
+
+/// The name of a lane type, for test messages.
+inline const char* nameOf(lanes::LaneSet set)
+{
+    constexpr const char* kNames[] = {"best", "scalar", "SSE2", "AVX", "AVX2"};
+    return kNames[static_cast<int>(set)];
+}
+
+/// The lane type of the grid walk's scans (one of laneSets()); Best lets the engine choose.
+inline void forceScanLanes(World& w, lanes::LaneSet set) { engine(w).forced.scanLanes = set; }
+
+/// The lane type of the solver's row kernel (one of laneSets()); Best lets the engine choose.
+inline void forceSolverLanes(World& w, lanes::LaneSet set) { engine(w).forced.solverLanes = set; }
+
+/// The solver reads every run in slot order, never by the layout it kept from earlier runs.
+inline void forceSolverSlotOrder(World& w, bool slotOrder) { engine(w).forced.solverSlotOrder = slotOrder; }
+
+/// The grid pass's crowded-scene paths (contacts on the copy, the cells' edges and the solid
+/// lane test): 1 always, 0 never, -1 as the last walk of the world says.
+inline void forceCrowded(World& w, int crowded) { engine(w).forced.crowded = crowded; }
+
+/// Every stage takes the world's threads (SetThreads), however little work it has.
+inline void forceSharingSmallStages(World& w, bool share) { engine(w).forced.shareSmallStages = share; }
+
+/// Bytes the world's scratch block holds now.
+inline std::size_t scratchCapacity(const World& w) { return engine(w).scratch.capacity(); }
+
+}  // namespace kelvara::detail::testing
