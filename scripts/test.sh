@@ -7,12 +7,15 @@
 # the thread sanitizer (build/tsan, the first race fails); and the fuzz target for a fixed
 # number of runs from its checked-in corpus (tests/fuzz/run.sh).
 # The layout check (scripts/check-format.sh: a source laid out otherwise than .clang-format
-# says fails it) runs first; clang-tidy (scripts/lint.sh) once the first build is done.
+# says fails it) and the engine's layer check (scripts/check-layers.sh: an include against the
+# dependency direction fails it) run first; clang-tidy (scripts/lint.sh) once the first build
+# is done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh --test
 scripts/check-format.sh
+scripts/check-layers.sh
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON -DKELVARA_VALIDATE=ON >/dev/null
 cmake --build build/test -j"$(nproc)"
 scripts/lint.sh build/test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "grid/pairs.hpp"
+#include "step/engine_state.hpp"
 
 #include "kelvara_test.hpp"
 
@@ -138,7 +139,7 @@ TEST_P(GridEquivalence, OffersTheAllPairsSetOnce)
     Grid::Sort();
     std::vector<Pair> offered;
     std::set<Pair> effective;
-    detail::forEachGridPair(w, [&](Verlet& p, Verlet& q) {
+    detail::forEachGridPair(w, detail::cellArray(w), [&](Verlet& p, Verlet& q) {
         offered.push_back(unordered(p, q));
         if (withinReach(w, p, q)) {
             effective.insert(unordered(p, q));

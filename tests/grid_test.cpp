@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grid/pairs.hpp"
+#include "step/engine_state.hpp"
 
 #include "kelvara_test.hpp"
 
@@ -25,7 +26,8 @@ protected:
     std::vector<std::pair<const Verlet*, const Verlet*>> offeredPairs()
     {
         std::vector<std::pair<const Verlet*, const Verlet*>> pairs;
-        detail::forEachGridPair(w, [&pairs](Verlet& p, Verlet& q) { pairs.emplace_back(&p, &q); });
+        detail::forEachGridPair(w, detail::cellArray(w),
+                                [&pairs](Verlet& p, Verlet& q) { pairs.emplace_back(&p, &q); });
         clearMarks();
         return pairs;
     }
@@ -328,7 +330,8 @@ TEST_F(GridTest, NeighbouringCellsArePairedOnce)
         Grid::Clear();
         Grid::Sort();
         std::vector<std::pair<const Verlet*, const Verlet*>> pairs;
-        detail::forEachGridPair(fresh, [&pairs](Verlet& p, Verlet& q) { pairs.emplace_back(&p, &q); });
+        detail::forEachGridPair(fresh, detail::cellArray(fresh),
+                                [&pairs](Verlet& p, Verlet& q) { pairs.emplace_back(&p, &q); });
         const bool apart = c.bx - c.ax > 8;
         EXPECT_EQ(pairs.size(), apart ? 0u : 1u) << c.name;
     }

@@ -5,19 +5,15 @@
 
 #include <kelvara/verlets.hpp>
 #include "core/pool.hpp"
+#include "core/records.hpp"
 #include "core/registry.hpp"
-#include "rules/constraint_correction.hpp"
-#include "solver/passes.hpp"
-#include "step/engine_state.hpp"
+#include "step/stages.hpp"
 
 namespace kelvara {
 
 namespace {
 
 constexpr detail::Growth kConstraintGrowth{.maxFree = 2, .growBy = 300};  // both registries
-
-int& indexOf(Constraint& c) { return c.index; }
-int& solidIndexOf(Constraint& c) { return c.caindex; }
 
 }  // namespace
 
@@ -63,59 +59,30 @@ int Constraint::show()
     return 0;
 }
 
-// Unregisters: the last constraint takes the freed slot; the vacated last slot keeps its
-// reference (detail::Vacated). A solid constraint also leaves `solidconstraints` (with the
-// same swap and its caindex repaired), so a removed or broken wall stops colliding as well as
-// being solved and drawn.
-// A second remove() is ignored, so a host cannot corrupt either registry by removing twice.
+// Unregisters from both registries (core/records.cpp), so a removed or broken wall stops
+// colliding as well as being solved and drawn. A second remove() is ignored, so a host cannot
+// corrupt either registry by removing twice.
 int Constraint::remove()
 {
-    World& w = world();
-    if (!detail::isRegistered(w.constraints, w.constraintcount, index, this)) {
-        return 0;
-    }
-    using detail::Vacated;
-    const Ref<Constraint> self =
-        detail::registryRemove(w.constraints, w.constraintcount, index, Vacated::KeepsReference, indexOf);
-    if (solid != 0 && detail::isRegistered(w.solidconstraints, w.solidcount, caindex, this)) {
-        (void)detail::registryRemove(w.solidconstraints, w.solidcount, caindex, Vacated::KeepsReference, solidIndexOf);
-    }
+    detail::removeConstraint(world(), *this);
     return 0;
 }
 
 // ==== Solver ====
 
-// A run of `iterations` passes (the correction rule: rules/constraint_correction.hpp). The run
-// is laid out first (solver/plan.hpp), then every pass goes the route the plan chose:
-// on the records in slot order, or on flat arrays in particle-disjoint streams, the plain
-// constraints by the lane kernel.
+// The stage of the world step (step/constraint_stage.cpp), timed into the profile.
 int UpdateConstraints()
 {
-    World& w = world();
-    const int passes = w.iterations;  // read once: the run keeps its pass count
-    if (passes <= 0) {
-        return 0;
-    }
-    detail::EngineState& engine = detail::engine(w);
-    detail::SolverRun& run = engine.solver;
-    const int count = w.constraintcount;  // nothing removes a constraint before the passes end
-    const bool keepLayout = !engine.forced.solverSlotOrder;
-    if (detail::planRun(w, run, engine.solverLayout, engine.scratch, keepLayout) == detail::SolverRoute::InOrder) {
-        for (int p = 1; p <= passes; ++p) {
-            detail::solveInOrderPass(w, detail::passFactor(p, passes), p == passes);
-        }
-        return 0;
-    }
-    const detail::RowKernel kernel = detail::rowKernel(engine.forced.solverLanes);
-    const int groups = detail::streamGroups(run, kernel, detail::threadsFor(w, count, detail::kParallelConstraints));
-    auto solveGroup = [&](int group) {
-        detail::solveStreams(run, kernel, passes, detail::streamGroup(group, groups, kernel, run));
-    };
-    engine.workers.run(groups, groups, solveGroup);
-    detail::storePositions(w, run);
-    if (run.mayBreak) {  // else nothing can leave (a walk over every constraint saved: 6% of the solver)
-        detail::removeBroken(w, run, count);
-    }
+    detail::runStage(world(), detail::Stage::Constraints);
+    return 0;
+}
+
+// ==== Particles against solid constraints ====
+
+// The stage of the world step (step/wall_stage.cpp), timed into the profile.
+int CollideConstraints()
+{
+    detail::runStage(world(), detail::Stage::Walls);
     return 0;
 }
 

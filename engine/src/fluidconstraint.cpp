@@ -3,16 +3,12 @@
 #include <kelvara/fluidconstraint.hpp>
 
 #include <kelvara/verlets.hpp>
+#include "core/records.hpp"
 #include "core/registry.hpp"
-#include "rules/fluid_link.hpp"
 #include "rules/fluid_reaction.hpp"
+#include "step/stages.hpp"
 
 namespace kelvara {
-
-namespace {
-constexpr detail::Growth kLinkGrowth{.maxFree = 1, .growBy = 200};  // grows while still two slots from full
-constexpr int kLinkPasses = 3;  // relaxation passes over the links at the end of a step
-}  // namespace
 
 // ==== Fluid properties ====
 
@@ -64,7 +60,7 @@ Ref<FLReaction> FLReaction::Create(int v1id, int v2id, int v1delt, int v2delt, c
 
 int FLReaction::react(const Ref<Verlet>& first, const Ref<Verlet>& second, const Ref<FLReaction>& r)
 {
-    detail::react(*first, *second, *r);
+    (void)detail::react(world(), *first, *second, *r);
     return 0;
 }
 
@@ -73,50 +69,13 @@ int FLReaction::react(const Ref<Verlet>& first, const Ref<Verlet>& second, const
 Ref<flconstraint> flconstraint::Create(const Ref<Verlet>& v1, const Ref<Verlet>& v2, float length, float elasticity,
                                        float elasticityi, int v1v2flag)
 {
-    World& w = world();
-    auto link = std::make_shared<flconstraint>();
-    flconstraint& l = *link;
-    l.length = length;
-    l.elasticity = elasticity;
-    l.elasticityi = elasticityi;
-    l.v1 = v1;
-    l.v2 = v2;
-    l.v1v2flag = v1v2flag;
-    l.mass = v1->mass + v2->mass;
-    l.index = detail::registryAppend(w.flconstraints, w.flconstraintcount, link, kLinkGrowth);
-    return link;
+    return detail::appendLink(world(), v1, v2, length, elasticity, elasticityi, v1v2flag);
 }
 
-// Three passes over the links (rules/fluid_link.hpp); positions change in place, so later
-// links and passes see the corrected positions.
-// Our choices: links between particles whose masses sum to 0 make no correction, and neither
-// do links to a particle that a reaction removed later in the same step.
+// The stage of the world step (step/link_stage.cpp), timed into the profile.
 int flconstraint::update()
 {
-    World& w = world();
-    for (int pass = 0; pass < kLinkPasses; ++pass) {
-        const int count = w.flconstraintcount;
-        for (int i = 0; i < count; ++i) {
-            const flconstraint& l = *w.flconstraints[static_cast<std::size_t>(i)];
-            // kinds 1 (both fluid), 2 (only v1) and 3 (only v2) are resolved alike; others are ignored
-            if (l.v1v2flag < 1 || l.v1v2flag > 3 || l.mass == 0.0f) {
-                continue;
-            }
-            Verlet& a = *l.v1;
-            Verlet& b = *l.v2;
-            if (a.deleted != 0 || b.deleted != 0) {
-                continue;  // a reaction removed a particle after the link was made: no bond left
-            }
-            detail::relaxFluidLink(l, a, b);
-        }
-    }
-    // No link outlives its step. Each removal moves the last link into the freed slot; walking
-    // the slots up to the starting count still removes every link.
-    const int count = w.flconstraintcount;
-    for (int i = 0; i < count; ++i) {
-        w.flconstraints[static_cast<std::size_t>(i)]->remove();
-    }
-    KV_ASSERT(w.flconstraintcount == 0, "every fluid link is dropped at the end of its step");
+    detail::runStage(world(), detail::Stage::Links);
     return 0;
 }
 
@@ -124,13 +83,7 @@ int flconstraint::update()
 // A link that is not registered (removed already) is ignored.
 int flconstraint::remove()
 {
-    World& w = world();
-    if (!detail::isRegistered(w.flconstraints, w.flconstraintcount, index, this)) {
-        return 0;
-    }
-    const Ref<flconstraint> self =
-        detail::registryRemove(w.flconstraints, w.flconstraintcount, index, detail::Vacated::KeepsReference,
-                               [](flconstraint& l) -> int& { return l.index; });
+    detail::removeLink(world(), *this);
     return 0;
 }
 

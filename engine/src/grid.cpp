@@ -11,27 +11,17 @@
 #include "grid/copy.hpp"
 #include "grid/pairs.hpp"
 #include "grid/walk.hpp"
-#include "rules/integrate.hpp"
 #include "rules/pair_test.hpp"
-#include "step/engine_state.hpp"
+#include "step/context.hpp"
 
 namespace kelvara {
 
 namespace {
 
-// The cells' edges for the solid test cost every particle a little while the cells are refilled,
-// and in a sparse scene the solid test gains nothing over the general one, whose box test
-// settles most groups early. So they are taken once the last walk passed pairs on for one
-// particle in 32 (a lower bar than contacts on the copy have).
-bool edgesPayOff(const detail::EngineState& engine, int particles)
-{
-    return detail::crowdedScene(engine, particles, 32);
-}
-
 // the per-step pair test: CollideVerlets with its cheap rejections inlined, no indirection
 struct CollidePair {
     World& w;
-    void operator()(Verlet& p, Verlet& q) const { detail::collideVerlets(w, p, q); }
+    void operator()(Verlet& p, Verlet& q) const { (void)detail::collideVerlets(w, p, q); }
 };
 
 }  // namespace
@@ -78,7 +68,7 @@ int Grid::Activate(int cellsize)
     for (int i = 0; i < w.verletcount; ++i) {
         w.verlets[static_cast<std::size_t>(i)]->GD = nullptr;
     }
-    for (const Ref<Verlet>& released : engine.released) {
+    for (const Ref<Verlet>& released : engine.core.released) {
         released->GD = nullptr;
     }
     // New cells throughout, side by side in one block that every slot of `grids` shares, so the
@@ -89,10 +79,10 @@ int Grid::Activate(int cellsize)
     for (std::size_t i = 0; i < w.grids.size(); ++i) {
         w.grids[i] = i < cells ? Ref<Grid>(block, &(*block)[i]) : nullptr;
     }
-    engine.cells = block->data();
+    engine.grid.cells = block->data();
     for (int x = 0; x < w.gridcolumns; ++x) {
         for (int y = 0; y < w.gridrows; ++y) {
-            Grid& cell = engine.cells[x + y * w.gridcolumns];
+            Grid& cell = engine.grid.cells[x + y * w.gridcolumns];
             cell.x = x;
             cell.y = y;
         }
@@ -135,7 +125,7 @@ int Grid::Sort()
 int Grid::Collisions()
 {
     World& w = world();
-    detail::forEachGridPair(w, CollidePair{w});
+    detail::forEachGridPair(w, detail::cellArray(w), CollidePair{w});
     return 0;
 }
 
@@ -157,87 +147,15 @@ int Grid::add(const Ref<Verlet>& v)
 // Clear, Sort and Collisions in one go, on the copy (grid/copy.hpp), with the same results.
 int Grid::Update()
 {
-    World& w = world();
-    detail::EngineState& engine = detail::engine(w);
-    detail::placeParticles(w, engine.grid, engine.scratch,
-                           {.edges = edgesPayOff(engine, w.verletcount),
-                            .workers = &engine.workers,
-                            .chunks = detail::threadsFor(w, w.verletcount, detail::kParallelParticles)});
-    detail::walkPairs(w, engine.grid, engine.forced.scanLanes, engine.workers,
-                      detail::threadsFor(w, w.verletcount, detail::kParallelParticles));
+    detail::StepContext ctx = detail::stepContext(world());
+    World& w = ctx.world;
+    detail::EngineState& engine = ctx.engine;
+    const int threads = ctx.threadsFor(w.verletcount, detail::kParallelParticles);
+    detail::placeParticles(
+        w, engine.grid, engine.scratch,
+        {.edges = detail::edgesPayOff(engine, w.verletcount), .workers = &engine.workers, .chunks = threads});
+    detail::walkPairs(w, engine.grid, ctx.scanLanes, engine.workers, threads);
     return 0;
 }
-
-namespace detail {
-
-void particlePassWithGrid(World& w)
-{
-    EngineState& engine = detail::engine(w);
-    GridCopy& copy = engine.grid;
-    Integrator integrate(w);
-    // Contacts on the copy cost every particle a little while placing and save a good deal on
-    // every pair that gets past the copy's tests. So they are taken once the last walk had such
-    // a pair for one particle in eight (a scene with piles, not a sparse one), and never in a
-    // world with reactions, which remove particles and change anything of their two.
-    const bool onCopy = w.flreactions.empty() && crowdedScene(engine, w.verletcount, 8);
-    placeParticles(w, copy, engine.scratch,
-                   {.onCopy = onCopy,
-                    .edges = edgesPayOff(engine, w.verletcount),
-                    .integrate = &integrate,
-                    .workers = &engine.workers,
-                    .chunks = threadsFor(w, w.verletcount, kParallelParticles)});
-    w.maxsize = integrate.maxsize();
-    walkPairs(w, copy, engine.forced.scanLanes, engine.workers, threadsFor(w, w.verletcount, kParallelParticles));
-    // The displacements, with the copy's contacts handed to the records on the way. Nothing in a
-    // walk with contacts on the copy adds or removes a particle, so the slots are those the copy
-    // was laid out from.
-    KV_ASSERT(!copy.onCopy || static_cast<std::size_t>(w.verletcount) == copy.body.size(),
-              "the registry kept its particles");
-    const int chunks = threadsFor(w, w.verletcount, kParallelParticles);
-    auto apply = [&](int k) {
-        const int begin = partOf(k, chunks, w.verletcount);
-        const int end = partOf(k + 1, chunks, w.verletcount);
-        if (!copy.onCopy) {
-            applyDisplacements(
-                w, [](int, Verlet&) {}, begin, end);
-            return;
-        }
-        applyDisplacements(
-            w,
-            [&copy](int slot, Verlet& p) {
-                const auto at = static_cast<std::size_t>(slot);
-                if (copy.touched[at] != 0) {
-                    storeContactBody(copy.body[at], p);
-                }
-            },
-            begin, end);
-    };
-    engine.workers.run(chunks, chunks, apply);
-}
-
-void releaseRemoved(World& w)
-{
-    EngineState& engine = detail::engine(w);
-    if (engine.released.empty()) {
-        return;
-    }
-    // Every removed particle a cell may still hold is one of these, alive until the end here.
-    Grid* const cells = cellArray(w);
-    const std::size_t count = cells != nullptr ? cellCount(w) : 0;
-    for (std::size_t c = 0; c < count; ++c) {
-        Grid& cell = cells[c];
-        const auto begin = cell.VIG.begin();
-        const auto end = begin + cell.VIGcount;
-        const auto kept = std::remove_if(begin, end, [](const Verlet* v) { return v != nullptr && v->deleted != 0; });
-        std::fill(kept, end, nullptr);
-        cell.VIGcount = static_cast<int>(kept - begin);
-    }
-    for (const Ref<Verlet>& v : engine.released) {
-        v->GD = nullptr;
-    }
-    engine.released.clear();
-}
-
-}  // namespace detail
 
 }  // namespace kelvara

@@ -2,23 +2,21 @@
 // view transform.
 #include <kelvara/images.hpp>
 
+#include <cstdint>
+
 #include <kelvara/constraints.hpp>
+#include <kelvara/drawlayer.hpp>
 #include <kelvara/verlets.hpp>
+
 #include "core/registry.hpp"
 #include "rules/constraint_angle.hpp"
 #include "rules/window_pixel.hpp"
-
-#include <cmath>
-#include <cstdint>
-#include <numbers>
 
 namespace kelvara {
 
 namespace {
 
 using detail::windowPixel;
-
-constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
 // The view as the image paths use it, read once per call of a drawing function.
 struct ImageView {
@@ -56,21 +54,6 @@ void drawImageZoomed(DrawLayer& layer, const ImageView& view, const Image& image
 }
 
 }  // namespace
-
-// ==== The constraint's angle ====
-
-// angle = atan2(v1.X - v2.X, v1.Y - v2.Y) in degrees: the x difference comes first, so the
-// angle is 0 when v1 lies straight below v2 and 90 when v1 lies straight to its right.
-// Coinciding particles give 0 (also for signed zeros, where atan2 would give +-180).
-float detail::constraintAngle(const Verlet& v1, const Verlet& v2)
-{
-    const float dx = v1.X - v2.X;
-    const float dy = v1.Y - v2.Y;
-    if (dx == 0.0f && dy == 0.0f) {
-        return 0.0f;
-    }
-    return static_cast<float>(std::atan2(static_cast<double>(dx), static_cast<double>(dy)) * kDegreesPerRadian);
-}
 
 // ==== PhysicsImage ====
 

@@ -4,12 +4,9 @@
 #include <algorithm>
 #include <limits>
 
-#include <kelvara/constraints.hpp>
 #include <kelvara/drawlayer.hpp>
-#include <kelvara/fluidconstraint.hpp>
-#include <kelvara/polysegs.hpp>
-#include <kelvara/verlets.hpp>
-#include "step/engine_state.hpp"
+
+#include "step/stages.hpp"
 
 namespace kelvara {
 
@@ -79,18 +76,22 @@ int SetThreads(int count)
     return 0;
 }
 
+// The five stages in their fixed order, each step (step/step.cpp):
+//   1. Verlet::Update: integrate, particle pairs (all pairs or grid), apply displacements
+//   2. UpdateConstraints: distance constraints, `iterations` passes
+//   3. CollidePolysegs: world bounds and line segments
+//   4. CollideConstraints: particles against solid constraints
+//   5. flconstraint::update: this step's fluid links, then drop them
+// and at the end, particles removed during the step are let go.
 int UpdateWorld(int steps)
 {
-    World& w = world();
-    for (int step = 1; step <= steps; ++step) {
-        Verlet::Update();        // 1. integrate, particle pairs (all pairs or grid), apply displacements
-        UpdateConstraints();     // 2. distance constraints, `iterations` passes
-        CollidePolysegs();       // 3. world bounds and line segments
-        CollideConstraints();    // 4. particles against solid constraints
-        flconstraint::update();  // 5. this step's fluid links, then drop them
-        // particles removed during the step are no longer held by any pass
-        detail::releaseRemoved(w);
-    }
+    detail::stepWorld(world(), steps);
+    return 0;
+}
+
+int ReportEvents(int on)
+{
+    world().reportevents = on != 0 ? 1 : 0;
     return 0;
 }
 

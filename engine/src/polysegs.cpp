@@ -3,12 +3,10 @@
 
 #include <kelvara/verlets.hpp>
 #include "core/registry.hpp"
-#include "rules/bounds.hpp"
 #include "rules/segment_contact.hpp"
-#include "step/engine_state.hpp"
+#include "step/stages.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -128,65 +126,10 @@ int Polyseg::remove()
 
 // ==== The per-step pass ====
 
-namespace {
-
-// One particle against every segment, in slot order; a contact moves the particle before the
-// next segment is tested (rules/segment_contact.hpp). The swept tests' last meeting point goes
-// to `last`.
-void collideWithSegments(const World& w, Verlet& v, detail::Intersection& last)
-{
-    const int count = w.polysegcount;
-    // in float: twice a maxsize beyond 2^30 has no int (the same value as the int product otherwise)
-    const float margin = 2.0f * static_cast<float>(w.maxsize);
-    for (int i = 0; i < count; ++i) {
-        const Polyseg& s = *w.polysegs[static_cast<std::size_t>(i)];
-        if (!detail::segmentIgnores(w, s.ID, v.ID) && detail::pathNearSegment(v, s, margin)) {
-            detail::segmentContact(v, s, last);
-        }
-    }
-}
-
-// Slots [begin, end): each particle is its own, so parts of the registry may run at once.
-detail::Intersection collideSlots(const World& w, int begin, int end)
-{
-    // nothing in the pass changes the bounds or the segment count
-    const detail::Bounds bounds(w);
-    const bool segments = w.polysegcount > 0;
-    const Ref<Verlet>* slots = w.verlets.data();
-    detail::Intersection last;
-    for (int i = begin; i < end; ++i) {
-        detail::prefetchAhead(slots, i, end);
-        Verlet& v = *slots[i];
-        if (v.active != 1) {
-            continue;  // fixed particles get neither the bounds nor the segments
-        }
-        bounds.keep(v);
-        if (segments && v.ghost == 0) {
-            collideWithSegments(w, v, last);  // ghosts stay inside the bounds but pass through segments
-        }
-    }
-    return last;
-}
-
-}  // namespace
-
-// In parts of the registry on the world's threads; the world keeps the meeting point of the
-// last part that found one, as one pass in slot order would leave it.
+// The stage of the world step (step/segment_stage.cpp), timed into the profile.
 int CollidePolysegs()
 {
-    World& w = world();
-    detail::EngineState& engine = detail::engine(w);
-    const int count = w.verletcount;
-    const int parts = detail::threadsFor(w, count, detail::kParallelParticles);
-    std::array<detail::Intersection, detail::kMaxThreads> last;
-    auto collide = [&](int k) {
-        last[static_cast<std::size_t>(k)] =
-            collideSlots(w, detail::partOf(k, parts, count), detail::partOf(k + 1, parts, count));
-    };
-    engine.workers.run(parts, parts, collide);
-    for (int k = 0; k < parts; ++k) {
-        detail::keepIntersection(w, last[static_cast<std::size_t>(k)]);
-    }
+    detail::runStage(world(), detail::Stage::Segments);
     return 0;
 }
 
@@ -194,7 +137,7 @@ int CollideVerletPolysegs(const Ref<Verlet>& v)
 {
     World& w = world();
     detail::Intersection last;
-    collideWithSegments(w, *v, last);
+    detail::collideWithSegments(w, *v, last, [](int) {});
     detail::keepIntersection(w, last);
     return 0;
 }

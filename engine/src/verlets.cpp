@@ -1,28 +1,16 @@
 // verlets.cpp: the particle record, its registry, its setters and look-up by name.
 #include <kelvara/verlets.hpp>
 
+#include "core/assert.hpp"
 #include "core/pool.hpp"
+#include "core/records.hpp"
 #include "core/registry.hpp"
-#include "step/engine_state.hpp"
 
 namespace kelvara {
 
 namespace {
 
 constexpr detail::Growth kVerletGrowth{.maxFree = 2, .growBy = 300};
-
-// Raises maxsize so that it exceeds the extent 2 * s + 2 of a particle (s is a radius or a
-// fluid radius). The extent is taken in floating point and truncated only when stored, so a
-// radius of 3.7 gives 9. The per-step rule in the particle pass truncates the radius first.
-void raiseMaxsize(World& w, float s)
-{
-    const float extent = 2.0f * s + 2.0f;
-    if (static_cast<double>(extent) > static_cast<double>(w.maxsize)) {
-        // an absurd radius must not overflow the int (a NaN never gets here)
-        constexpr float kIntLimit = 2147483520.0f;  // the largest float below 2^31
-        w.maxsize = extent < kIntLimit ? static_cast<int>(extent) : static_cast<int>(kIntLimit);
-    }
-}
 
 }  // namespace
 
@@ -61,32 +49,21 @@ Ref<Verlet> Verlet::Create(float x, float y, float radius, float mass, int id, i
     p.flid = flid;
 
     // the fluid radius counts for the pair reach even on a particle that is not fluid (yet)
-    raiseMaxsize(w, flrad);
+    detail::raiseMaxsize(w, flrad);
 
     KV_ASSERT(w.verletcount < static_cast<int>(w.verlets.size()), "verlets keeps free slots after every registration");
     p.index = detail::registryAppend(w.verlets, w.verletcount, v, kVerletGrowth);
 
-    raiseMaxsize(w, radius);
+    detail::raiseMaxsize(w, radius);
     return v;
 }
 
-// Unregisters: the last particle takes the freed slot; the vacated last slot keeps its
-// reference (detail::Vacated). The removed particle keeps its old index.
-// A second remove() is ignored, so a host cannot corrupt the registry by removing twice; so
-// is the removal of a particle that was never registered (a reaction's template, say).
+// Unregisters: the last particle takes the freed slot (core/records.cpp). A second remove()
+// is ignored, so a host cannot corrupt the registry by removing twice; so is the removal of a
+// particle that was never registered (a reaction's template, say).
 int Verlet::remove()
 {
-    World& w = world();
-    if (deleted != 0 || !detail::isRegistered(w.verlets, w.verletcount, index, this)) {
-        return 0;
-    }
-    // A pass may hold this particle by plain reference while a reaction removes it: it is kept
-    // alive until the step is over.
-    detail::engine(w).released.push_back(detail::registryRemove(
-        w.verlets, w.verletcount, index, detail::Vacated::KeepsReference, [](Verlet& v) -> int& { return v.index; }));
-    deleted = 1;
-    // out of the world, out of the grid: a later Grid::Activate frees the cell it named
-    GD = nullptr;
+    detail::removeParticle(world(), *this);
     return 0;
 }
 
@@ -148,7 +125,7 @@ int Verlet::setfluidproperties(int fluidFlag, float fluidRadius, float fluidLeng
     flflex = stiffness;
     flflexi = stiffnessCompressed;
     flid = fluidId;
-    raiseMaxsize(world(), flrad);
+    detail::raiseMaxsize(world(), flrad);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <kelvara/polysegs.hpp>
 #include <kelvara/vcollisions.hpp>
 #include <kelvara/verlets.hpp>
+#include "core/assert.hpp"
 #include "step/engine_state.hpp"
 
 namespace kelvara {
@@ -29,16 +30,11 @@ World::~World() = default;
 
 detail::EngineState& detail::engine(World& w) { return *w.engine_; }
 
-int detail::threadsFor(const World& w, int work, int enough)
-{
-    if (w.threads == 1 || (work < enough && !engine(w).forced.shareSmallStages)) {
-        return 1;
-    }
-    const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return std::clamp(w.threads > 0 ? w.threads : hardware, 1, kMaxThreads);
-}
-
 const detail::EngineState& detail::engine(const World& w) { return *w.engine_; }
+
+detail::WorldCore& detail::core(World& w) { return w.engine_->core; }
+
+const detail::WorldCore& detail::core(const World& w) { return w.engine_->core; }
 
 namespace {
 
@@ -61,7 +57,11 @@ World& threadDefaultWorld()
 
 }  // namespace
 
-World& world() { return tCurrentWorld != nullptr ? *tCurrentWorld : threadDefaultWorld(); }
+World& world()
+{
+    KV_ASSERT(!detail::onWorkerThread(), "a step's work on a worker thread asked for the current world");
+    return tCurrentWorld != nullptr ? *tCurrentWorld : threadDefaultWorld();
+}
 
 WorldScope::WorldScope(World& w) : previous_(tCurrentWorld) { tCurrentWorld = &w; }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <kelvara/world.hpp>
+
 namespace kelvara {
 
 /// A picture loaded by a drawing layer. Backends derive from it to keep their own data.
@@ -16,9 +18,6 @@ struct Image {
     float handlex = 0.0f;  ///< drawing position, rotation and scaling centre, pixels from the left edge
     float handley = 0.0f;  ///< the same, pixels from the top edge
 };
-
-/// Image handle of the drawing layer; nullptr for none.
-using ImageRef = std::shared_ptr<Image>;
 
 /// Blend modes in the drawing layer's numbering; any other value draws as solid.
 enum BlendMode : int {

@@ -1,7 +1,6 @@
 // images.hpp: images attached to constraints, and the view transform for drawing them.
 #pragma once
 
-#include <kelvara/drawlayer.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {

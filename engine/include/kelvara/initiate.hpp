@@ -19,10 +19,15 @@ int MoveCamera(float dx, float dy);
 int SetCamera(float x, float y);
 /// The threads that step the current world: 1 (the default) steps on the calling thread alone;
 /// more start the world's own threads when first needed, which take parts of the stages with
-/// enough work; 0 or less, one per hardware thread. Every thread count gives the same results.
+/// enough work; 0 or less, one per CPU the process may run on (its affinity mask, at most 64).
+/// Every thread count gives the same results.
 int SetThreads(int count);
 /// Runs `steps` world steps; 0 or fewer do nothing. Each step runs the particle pass, the
 /// constraint solver, bounds and segments, solid constraints and the fluid links, in this order.
+/// What the last step did is in Events(), how long its stages took in Profile().
 int UpdateWorld(int steps);
+/// Whether the current world's steps report events (World::reportevents): non-zero on (the
+/// default), 0 off, which leaves Events() empty.
+int ReportEvents(int on);
 
 }  // namespace kelvara

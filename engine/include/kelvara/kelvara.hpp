@@ -6,6 +6,7 @@
 #include <kelvara/constraints.hpp>
 #include <kelvara/drawing.hpp>
 #include <kelvara/drawlayer.hpp>
+#include <kelvara/events.hpp>
 #include <kelvara/fluidconstraint.hpp>
 #include <kelvara/grid.hpp>
 #include <kelvara/id.hpp>
@@ -13,6 +14,7 @@
 #include <kelvara/initiate.hpp>
 #include <kelvara/math.hpp>
 #include <kelvara/polysegs.hpp>
+#include <kelvara/profile.hpp>
 #include <kelvara/vcollisions.hpp>
 #include <kelvara/verlets.hpp>
 #include <kelvara/version.hpp>

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include <kelvara/drawlayer.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {

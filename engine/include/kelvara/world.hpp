@@ -15,6 +15,10 @@ using Ref = std::shared_ptr<T>;
 /// A point handed to and from the geometry helpers: element 0 is x, element 1 is y.
 using Point = std::array<float, 2>;
 
+struct Image;
+/// Image handle of the drawing layer (<kelvara/drawlayer.hpp>); nullptr for none.
+using ImageRef = std::shared_ptr<Image>;
+
 struct Verlet;
 struct Constraint;
 struct Polyseg;
@@ -33,9 +37,13 @@ struct World;
 
 namespace detail {
 struct EngineState;
-/// The world's own state for its step (step/engine_state.hpp).
+struct WorldCore;
+/// The world's own state for its step (engine/src/step/engine_state.hpp).
 EngineState& engine(World& w);
 const EngineState& engine(const World& w);
+/// The part of it that the records' operations and the rules reach (engine/src/core/world_core.hpp).
+WorldCore& core(World& w);
+const WorldCore& core(const World& w);
 }  // namespace detail
 
 /// Everything the engine keeps between calls. A new World holds every registry at its
@@ -57,7 +65,8 @@ struct World {
     float gravityy = 0.07f;  ///< positive pulls down the screen
     float damping = 0.998f;  ///< factor on every particle's velocity each step (1: no damping)
     int iterations = 20;     ///< constraint solver passes per step; 0 or less: the solver does nothing
-    int threads = 1;         ///< threads that step the world (SetThreads); 0 or less: one per hardware thread
+    int threads = 1;         ///< threads that step the world (SetThreads); 0 or less: one per CPU the process may use
+    int reportevents = 1;    ///< 1: each step reports what it did (Events()); 0: it reports nothing
     int maxsize = 0;         ///< reach of the pair test: the largest particle extent seen
     int debugmode = 0;       ///< 1 or more: the demonstration prints its start-up messages
     float collisionstiffness = 1.0f;  ///< share of a solid pair's overlap removed per contact (1: all of it)
@@ -111,6 +120,8 @@ struct World {
 private:
     friend detail::EngineState& detail::engine(World& w);
     friend const detail::EngineState& detail::engine(const World& w);
+    friend detail::WorldCore& detail::core(World& w);
+    friend const detail::WorldCore& detail::core(const World& w);
     /// What the step keeps for itself: caches, scratch and heuristics, never read by a host.
     std::unique_ptr<detail::EngineState> engine_;
 };

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -113,16 +111,3 @@ inline void prefetchAhead(const Slot* slots, int i, int count, int lines = 1)
 }
 
 }  // namespace kelvara::detail
-
-/// Guards the engine's own invariants in debug builds (and with KELVARA_VALIDATE); never host input.
-#if !defined(NDEBUG) || defined(KELVARA_VALIDATE)
-#define KV_ASSERT(cond, message)                                                                                       \
-    do {                                                                                                               \
-        if (!(cond)) {                                                                                                 \
-            std::fprintf(stderr, "%s:%d: invariant broken: %s (%s)\n", __FILE__, __LINE__, message, #cond);            \
-            std::abort();                                                                                              \
-        }                                                                                                              \
-    } while (false)
-#else
-#define KV_ASSERT(cond, message) ((void)0)
-#endif

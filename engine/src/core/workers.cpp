@@ -18,6 +18,8 @@ namespace {
 
 constexpr auto kSpin = std::chrono::microseconds(50);  // a worker's wait for the next job before it sleeps
 
+thread_local bool tWorker = false;  // set for good on each worker thread when it starts
+
 }  // namespace
 
 Workers::~Workers()
@@ -87,8 +89,11 @@ void Workers::awaitTasks(int count)
     }
 }
 
+bool onWorkerThread() { return tWorker; }
+
 void Workers::serve()
 {
+    tWorker = true;
     std::uint64_t seen = 0;
     for (;;) {
         // a new job soon after the last is likely: look for it a while before sleeping

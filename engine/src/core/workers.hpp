@@ -11,12 +11,20 @@
 
 namespace kelvara::detail {
 
+/// The most threads a world's step takes.
+constexpr int kMaxThreads = 64;
+
 /// The first item of part k of n of [0, count) (part n starts at count): near equal parts in
 /// order, whose bounds are multiples of `grain`.
 inline int partOf(int k, int n, int count, int grain = 1)
 {
     return k >= n ? count : static_cast<int>(static_cast<long long>(count) * k / n / grain * grain);
 }
+
+/// Whether the calling thread is one of a world's workers. Work a step hands to a worker must
+/// reach the world it steps explicitly: world() on a worker names the worker's own default
+/// world, never the one being stepped, and fails in checking builds.
+bool onWorkerThread();
 
 /// A task function as a plain pointer and a context, so that running one allocates nothing.
 class TaskRef {

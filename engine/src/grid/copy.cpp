@@ -13,7 +13,6 @@
 #include "core/scratch.hpp"
 #include "core/workers.hpp"
 #include "rules/integrate.hpp"
-#include "step/engine_state.hpp"
 
 namespace kelvara::detail {
 
@@ -63,7 +62,7 @@ ChunkPlaced placeChunk(World& w, GridCopy& copy, int begin, int end, int* counts
         }
         return out;
     }
-    Grid* const cells = cellArray(w);
+    Grid* const cells = copy.cells;
     const CellMapping map(w);
     for (int i = begin; i < end; ++i) {
         prefetchAhead(slots, i, end, 2);  // the step writes both lines
@@ -144,9 +143,9 @@ struct RangeRefilled {
 
 // Cells [begin, end) get their VIG from the copy, their occupancy bits, and (when asked) their
 // edges. Ranges that start at a multiple of 64 cells share no word of bits.
-RangeRefilled refillCells(World& w, GridCopy& copy, std::size_t begin, std::size_t end)
+RangeRefilled refillCells(GridCopy& copy, std::size_t begin, std::size_t end)
 {
-    Grid* const cells = cellArray(w);
+    Grid* const cells = copy.cells;
     RangeRefilled out;
     for (std::size_t c = begin; c < end; ++c) {
         Grid& cell = cells[c];
@@ -182,14 +181,14 @@ RangeRefilled refillCells(World& w, GridCopy& copy, std::size_t begin, std::size
 
 // The cells in `chunks` ranges of whole words of occupancy bits; the copy learns the widest
 // particle and whether every particle had a size.
-void refillAllCells(World& w, GridCopy& copy, Workers& workers, int chunks, std::size_t cells)
+void refillAllCells(GridCopy& copy, Workers& workers, int chunks, std::size_t cells)
 {
     copy.occupied.assign(cells / 64 + 2, 0);  // a spare word: a read of bits up to 64 cells on stays inside
     std::array<RangeRefilled, kMaxThreads> refilled;
     auto refill = [&](int k) {
         const auto cellCount = static_cast<int>(cells);
         refilled[static_cast<std::size_t>(k)] =
-            refillCells(w, copy, static_cast<std::size_t>(partOf(k, chunks, cellCount, 64)),
+            refillCells(copy, static_cast<std::size_t>(partOf(k, chunks, cellCount, 64)),
                         static_cast<std::size_t>(partOf(k + 1, chunks, cellCount, 64)));
     };
     workers.run(chunks, chunks, refill);
@@ -265,7 +264,7 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     }
 
     // 3. the cells, in ranges of whole words of occupancy bits
-    refillAllCells(w, copy, *options.workers, chunks, cells);
+    refillAllCells(copy, *options.workers, chunks, cells);
 }
 
 }  // namespace kelvara::detail

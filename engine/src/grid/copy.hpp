@@ -99,6 +99,9 @@ struct WalkHit {
 /// The particles in cell order and their copies, structure of arrays. The vectors are reused
 /// from step to step; the spans lie in the world's scratch block, laid out afresh by every pass.
 struct GridCopy {
+    /// The cells of `grids`, side by side in one block that the slots of `grids` share, so the
+    /// per-step pass walks them in memory order; nullptr before Grid::Activate.
+    Grid* cells = nullptr;
     std::vector<int> start;        ///< per cell: first index in cell order; start[cells] = total
     std::vector<int> chunkCounts;  ///< with several chunks, per chunk and cell: its particles, then its write position
     std::vector<CellBits> occupied;                   ///< bit c % 64 of word c / 64: cell c holds particles
@@ -122,7 +125,8 @@ struct GridCopy {
     std::span<float> left;  ///< with edges, per cell holding particles: the smallest x of its particles ...
     std::span<float> top;   ///< ... and the smallest y (+inf if all are NaN; other cells' entries are stale)
     // Contacts on the copy:
-    int pairsTaken = 0;  ///< pairs of the last walk that passed the copy's tests
+    int pairsTaken = 0;      ///< pairs of the last walk that passed the copy's tests
+    long long contacts = 0;  ///< solid contacts of the last walk
     bool onCopy = false;
     std::span<int> slotOf;            ///< in cell order: the registry slot
     std::span<ContactBody> body;      ///< per registry slot

@@ -11,7 +11,6 @@
 #include <kelvara/grid.hpp>
 #include <kelvara/verlets.hpp>
 #include "grid/cells.hpp"
-#include "step/engine_state.hpp"
 
 namespace kelvara::detail {
 
@@ -219,11 +218,10 @@ inline void forEachCellPair(int columns, int rows, IsEmpty&& isEmpty, CellPairFn
         cellPair);
 }
 
-// The pairs of the whole grid, as its cells' VIG arrays hold them.
+// The pairs of the whole grid, as its cells' VIG arrays hold them (`cells` as GridCopy::cells).
 template <class PairFn>
-inline void forEachGridPair(World& w, PairFn&& pair)
+inline void forEachGridPair(const World& w, Grid* cells, PairFn&& pair)
 {
-    Grid* const cells = cellArray(w);
     forEachCellPair(
         w.gridcolumns, w.gridrows, [cells](int c) { return cells[c].VIGcount == 0; },
         [cells, &pair](int a, int b) { collideCells(cells[a], cells[b], pair); });

@@ -23,12 +23,12 @@
 #include <thread>
 
 #include "core/registry.hpp"
+#include "core/workers.hpp"
 #include "grid/pairs.hpp"
 #include "grid/scan.hpp"
 #include "rules/id_rules.hpp"
 #include "rules/pair_contact.hpp"
 #include "rules/pair_test.hpp"
-#include "step/engine_state.hpp"
 
 namespace kelvara::detail {
 
@@ -67,6 +67,8 @@ public:
 
     /// Pairs this walk passed on from the copy's tests (the crowded scene's measure).
     int pairsTaken() const { return pairsTaken_; }
+    /// Solid contacts this walk made (pairs that touched and were pushed apart).
+    long long contacts() const { return contacts_; }
 
     /// The turn of cell g, which holds particles.
     void turn(int g, bool hasRight, bool hasDown);
@@ -103,6 +105,7 @@ private:
     double stiffness_;
     std::vector<WalkHit>& hits_;
     int pairsTaken_ = 0;
+    long long contacts_ = 0;
     ScanInputs in_;
     HitSink sink_;
     ScanKernel kernel_;  // chosen once per walk
@@ -177,7 +180,7 @@ bool FlatWalk::take(int i, int j, bool pActive)
         handOver(i, p);
         handOver(j, q);
     }
-    collideVerletsUnmarked(w_, p, q);
+    contacts_ += collideVerletsUnmarked(w_, p, q);
     if (onCopy_) {
         copy_.body[static_cast<std::size_t>(copy_.slotOf[i])] = contactBodyOf(p);
         copy_.body[static_cast<std::size_t>(copy_.slotOf[j])] = contactBodyOf(q);
@@ -220,6 +223,7 @@ bool FlatWalk::answerOnCopy(int i, int j)
     if (solidContact(stiffness_, a, b, dx, dy, pairDistance(dx, dy), sizI + sizJ)) {
         copy_.touched[static_cast<std::size_t>(copy_.slotOf[i])] = 1;
         copy_.touched[static_cast<std::size_t>(copy_.slotOf[j])] = 1;
+        ++contacts_;
     }
     return true;
 }
@@ -271,6 +275,7 @@ void walkRowsAtOnce(World& w, GridCopy& copy, lanes::LaneSet scanLanes, Workers&
     std::atomic<int>* const progress = copy.rowProgress.get();  // per row: its columns below this are done
     std::atomic<int> nextRow{0};
     std::array<int, kMaxThreads> taken{};
+    std::array<long long, kMaxThreads> contacts{};
     auto walkRows = [&](int k) {
         FlatWalk walk(w, copy, scanLanes, copy.walkHits[static_cast<std::size_t>(k)]);
         for (int y = nextRow.fetch_add(1); y < rows; y = nextRow.fetch_add(1)) {
@@ -301,11 +306,14 @@ void walkRowsAtOnce(World& w, GridCopy& copy, lanes::LaneSet scanLanes, Workers&
             done.store(columns, std::memory_order_release);
         }
         taken[static_cast<std::size_t>(k)] = walk.pairsTaken();
+        contacts[static_cast<std::size_t>(k)] = walk.contacts();
     };
     workers.run(walks, walks, walkRows);
     copy.pairsTaken = 0;
+    copy.contacts = 0;
     for (int k = 0; k < walks; ++k) {
         copy.pairsTaken += taken[static_cast<std::size_t>(k)];
+        copy.contacts += contacts[static_cast<std::size_t>(k)];
     }
 }
 
@@ -339,6 +347,7 @@ void walkPairs(World& w, GridCopy& copy, lanes::LaneSet scanLanes, Workers& work
             [&walk](int g, bool hasRight, bool hasDown) { walk.turn(g, hasRight, hasDown); },
             [&walk](int a, int b) { walk.cellPair(a, b); });
         copy.pairsTaken = walk.pairsTaken();
+        copy.contacts = walk.contacts();
         return;
     }
     walkRowsAtOnce(w, copy, scanLanes, workers, walks, cellsOccupied);

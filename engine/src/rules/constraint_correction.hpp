@@ -130,15 +130,22 @@ inline MassShares sharesOf(float mass1, float mass2)
     return massSum != 0.0f ? massShares(mass1, mass2, massSum) : MassShares{0.0f, 0.0f};
 }
 
+/// Whether a correction found its constraint stretched to its breakpoint, and by how much
+/// (distance minus Length, rounded to float).
+struct Stretched {
+    bool broken = false;
+    float by = 0.0f;
+};
+
 /// One pass's correction of a constraint between (x1, y1) and (x2, y2), pass factor f.
-/// Returns true when the constraint is stretched to its breakpoint.
-inline bool correctConstraint(float length, MassShares k, const ConstraintExtra& c, float& x1, float& y1, float& x2,
-                              float& y2, double f)
+inline Stretched correctConstraint(float length, MassShares k, const ConstraintExtra& c, float& x1, float& y1,
+                                   float& x2, float& y2, double f)
 {
     using L = lanes::Scalar;
     const Stretch<L> s = stretchOf<L>(x1, y1, x2, y2, length);
     const double stretched = s.d == 0.0 ? 0.0 : s.d - static_cast<double>(length);
-    const bool broken = c.breakpoint > 0.0f && stretched >= static_cast<double>(c.breakpoint);
+    const Stretched broken{c.breakpoint > 0.0f && stretched >= static_cast<double>(c.breakpoint),
+                           static_cast<float>(stretched)};
     if (s.d == 0.0) {
         return broken;
     }

@@ -99,10 +99,4 @@ void applyDisplacements(World& w, BeforeEach&& beforeEach, int begin = 0, int en
     }
 }
 
-/// The particle pass with the grid active: the grid's per-step pass (Grid::Update) with the
-/// integration folded into its placing, then the displacements. Each particle is integrated
-/// just before it is placed, and maxsize is set before the pairs are walked, so the results
-/// are those of the integration pass, Grid::Update and the displacements one after another.
-void particlePassWithGrid(World& w);
-
 }  // namespace kelvara::detail

@@ -1,7 +1,8 @@
 // pair_test.hpp: one ordered pair of particles in the collision pass: the turn mark, the cheap
-// rejections, then (out of line) the ID rules, fluid reactions, fluid links and the solid
-// contact. The all-pairs pass, the grid's cells and the grid's walk all test pairs through
-// these functions. Internal to the engine.
+// rejections, then (out of line, pair_test.cpp) the ID rules, fluid reactions, fluid links and
+// the solid contact. The all-pairs pass, the grid's cells and the grid's walk all test pairs
+// through these functions, which return 1 when the pair made a solid contact (else 0).
+// Internal to the engine.
 #pragma once
 
 #include <cmath>

@@ -40,8 +40,9 @@ inline bool pathNearSegment(const Verlet& v, const Polyseg& s, float margin)
 /// In the working frame of a flipped segment x and y are swapped, so its line has slope <= 1.
 /// Only X and Y move (the correction also becomes velocity at the next integration); friction
 /// lowers fricap with no lower limit, so several contacts in one step keep subtracting.
-/// The swept test's meeting point goes to `last` (see segmentsIntersect).
-inline void segmentContact(Verlet& v, const Polyseg& s, Intersection& last)
+/// The swept test's meeting point goes to `last` (see segmentsIntersect). Returns true when the
+/// segment moved the particle.
+inline bool segmentContact(Verlet& v, const Polyseg& s, Intersection& last)
 {
     constexpr float kSweptRadius = 3000.0f;  // reaches the segment's line from anywhere near it
     const int crossed = segmentsIntersect(v.X, v.Y, v.OX, v.OY, s.X1, s.Y1, s.X2, s.Y2, last);
@@ -53,12 +54,12 @@ inline void segmentContact(Verlet& v, const Polyseg& s, Intersection& last)
     const Point centre = flip ? Point{v.Y, v.X} : Point{v.X, v.Y};
     Point hits[2];
     if (lineCircleIntersections(end1, end2, centre, radius, hits) != 2) {
-        return;
+        return false;
     }
     const Point foot = {(hits[0][0] + hits[1][0]) / 2.0f, (hits[0][1] + hits[1][1]) / 2.0f};
     const bool withinEnds = (end1[0] <= foot[0] && foot[0] <= end2[0]) || (end2[0] <= foot[0] && foot[0] <= end1[0]);
     if (!withinEnds) {
-        return;
+        return false;
     }
     v.fricap = v.fricap - s.Friction - v.friccr;
     const Point moved = crossed == 1 ? PointAwayFrom(foot[0], foot[1], centre[0], centre[1], v.Siz)
@@ -66,6 +67,24 @@ inline void segmentContact(Verlet& v, const Polyseg& s, Intersection& last)
     v.X = flip ? moved[1] : moved[0];
     v.Y = flip ? moved[0] : moved[1];
     v.Collided = 1;
+    return true;
+}
+
+/// One particle against every segment, in slot order; a contact moves the particle before the
+/// next segment is tested. The swept tests' last meeting point goes to `last`;
+/// `onContact(segmentSlot)` hears of each segment that moved the particle.
+template <class OnContact>
+inline void collideWithSegments(const World& w, Verlet& v, Intersection& last, OnContact&& onContact)
+{
+    const int count = w.polysegcount;
+    // in float: twice a maxsize beyond 2^30 has no int (the same value as the int product otherwise)
+    const float margin = 2.0f * static_cast<float>(w.maxsize);
+    for (int i = 0; i < count; ++i) {
+        const Polyseg& s = *w.polysegs[static_cast<std::size_t>(i)];
+        if (!segmentIgnores(w, s.ID, v.ID) && pathNearSegment(v, s, margin) && segmentContact(v, s, last)) {
+            onContact(i);
+        }
+    }
 }
 
 }  // namespace kelvara::detail

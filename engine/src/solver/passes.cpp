@@ -8,6 +8,7 @@
 #include <kelvara/verlets.hpp>
 #include "core/lanes.hpp"
 #include "core/portable.hpp"
+#include "core/records.hpp"
 #include "solver/layout.hpp"
 
 namespace kelvara::detail {
@@ -63,8 +64,11 @@ inline void solveItem(Position* positions, const FlatConstraint& it, FlatExtra* 
     Position& b = positions[it.i2];
     if constexpr (kPlain) {
         correctPlain(it.length, it.k1, it.k2, a.x, a.y, b.x, b.y, f);
-    } else if (correctConstraint(it.length, MassShares{it.k1, it.k2}, extra->rule, a.x, a.y, b.x, b.y, f)) {
+    } else if (const Stretched s =
+                   correctConstraint(it.length, MassShares{it.k1, it.k2}, extra->rule, a.x, a.y, b.x, b.y, f);
+               s.broken && !extra->broken) {
         extra->broken = true;
+        extra->stretch = s.by;
     }
 }
 
@@ -163,10 +167,29 @@ void solveStreams(SolverRun& run, const RowKernel& kernel, int passes, StreamGro
     }
 }
 
+namespace {
+
+// A constraint leaving the in-order route is reported when it broke in this run (not when only
+// the host marked it).
+void reportBreak(const SolverRun& run, const Constraint& c, std::vector<ConstraintBreak>* breaks)
+{
+    if (breaks == nullptr) {
+        return;
+    }
+    for (const ConstraintBreak& broke : run.firstBreaks) {
+        if (broke.constraint.get() == &c) {
+            breaks->push_back(broke);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 // The in-order route serves runs the flat arrays cannot take (a constraint whose particle has
 // gone, or one whose particle is outside the registry). Corrections are applied at once, so
 // later constraints of a pass see the moved particles.
-void solveInOrderPass(World& w, double f, bool lastPass)
+void solveInOrderPass(World& w, SolverRun& run, double f, bool lastPass, std::vector<ConstraintBreak>* breaks)
 {
     const int count = w.constraintcount;  // bound fixed at the start of the pass
     for (int i = 0; i < count; ++i) {
@@ -175,18 +198,24 @@ void solveInOrderPass(World& w, double f, bool lastPass)
         Verlet& v2 = *c.v2;
         // a constraint whose particle has gone goes too
         if (v1.deleted != 0 || v2.deleted != 0) {
-            c.remove();  // c may be released here: not touched again
+            removeConstraint(w, c);  // c may be released here: not touched again
             continue;
         }
         const ConstraintExtra rule = extraOf(c.Elasticity, c.breakpoint, v1.mass, v2.mass, v1.active, v2.active);
-        if (correctConstraint(c.Length, sharesOf(v1.mass, v2.mass), rule, v1.X, v1.Y, v2.X, v2.Y, f)) {
+        if (const Stretched s =
+                correctConstraint(c.Length, sharesOf(v1.mass, v2.mass), rule, v1.X, v1.Y, v2.X, v2.Y, f);
+            s.broken) {
+            if (c.setremove == 0 && breaks != nullptr) {
+                run.firstBreaks.push_back(ConstraintBreak{w.constraints[static_cast<std::size_t>(i)], s.by});
+            }
             c.setremove = 1;
         }
         v1.Collided = 0;
         v2.Collided = 0;
         // a broken constraint still corrects in every pass of the run that broke it
         if (lastPass && c.setremove != 0) {
-            c.remove();  // c may be released here: not touched again
+            reportBreak(run, c, breaks);
+            removeConstraint(w, c);  // c may be released here: not touched again
         }
     }
 }

@@ -38,7 +38,8 @@ StreamGroup streamGroup(int group, int groups, const RowKernel& kernel, const So
 /// constraints in slot order in every pass, as when the whole run is solved on one thread.
 void solveStreams(SolverRun& run, const RowKernel& kernel, int passes, StreamGroup group);
 
-/// One pass on the records in slot order; the last pass removes the constraints that broke.
-void solveInOrderPass(World& w, double f, bool lastPass);
+/// One pass on the records in slot order; the last pass removes the constraints that broke,
+/// each reported to `breaks` with the stretch of the pass that broke it (unless it is null).
+void solveInOrderPass(World& w, SolverRun& run, double f, bool lastPass, std::vector<ConstraintBreak>* breaks);
 
 }  // namespace kelvara::detail

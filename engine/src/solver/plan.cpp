@@ -8,6 +8,7 @@
 #include <kelvara/constraints.hpp>
 #include <kelvara/verlets.hpp>
 #include "core/portable.hpp"
+#include "core/records.hpp"
 #include "core/registry.hpp"
 #include "core/scratch.hpp"
 #include "solver/layout.hpp"
@@ -51,8 +52,8 @@ bool flatten(World& w, SolverRun& run, ScratchBlock& scratch)
     // what only runs off the plain path need (the records are as read above: nothing ran since)
     for (int i = 0; i < count; ++i) {
         const Constraint& c = *slots[i];
-        run.extras[static_cast<std::size_t>(i)] =
-            FlatExtra{extraOf(c.Elasticity, c.breakpoint, c.v1->mass, c.v2->mass, c.v1->active, c.v2->active), false};
+        run.extras[static_cast<std::size_t>(i)] = FlatExtra{
+            extraOf(c.Elasticity, c.breakpoint, c.v1->mass, c.v2->mass, c.v1->active, c.v2->active), false, 0.0f};
     }
     return true;
 }
@@ -179,13 +180,18 @@ void storePositions(World& w, const SolverRun& run)
     }
 }
 
-void removeBroken(World& w, SolverRun& run, int count)
+void removeBroken(World& w, SolverRun& run, int count, std::vector<ConstraintBreak>* breaks)
 {
     const bool withExtras = run.route == SolverRoute::Items && !run.plain;  // a plain run never breaks
     run.leaving.clear();
     for (int i = 0; i < count; ++i) {
-        Constraint& c = *w.constraints[static_cast<std::size_t>(i)];
-        if (withExtras && run.extras[static_cast<std::size_t>(i)].broken) {
+        const auto slot = static_cast<std::size_t>(i);
+        Constraint& c = *w.constraints[slot];
+        const bool broke = withExtras && run.extras[slot].broken;
+        if (broke && breaks != nullptr && c.setremove == 0) {
+            breaks->push_back(ConstraintBreak{w.constraints[slot], run.extras[slot].stretch});
+        }
+        if (broke) {
             c.setremove = 1;
         }
         if (c.setremove != 0) {
@@ -193,7 +199,7 @@ void removeBroken(World& w, SolverRun& run, int count)
         }
     }
     for (Constraint* c : run.leaving) {
-        c->remove();  // c may be released here: not touched again
+        removeConstraint(w, *c);  // c may be released here: not touched again
     }
 }
 

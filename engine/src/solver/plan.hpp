@@ -26,6 +26,7 @@
 #include <span>
 #include <vector>
 
+#include <kelvara/events.hpp>
 #include <kelvara/world.hpp>
 #include "rules/constraint_correction.hpp"
 
@@ -64,7 +65,8 @@ struct FlatConstraint {
 /// ... and what only constraints off the plain path need, kept apart so the passes stream less.
 struct FlatExtra {
     ConstraintExtra rule;
-    bool broken;  ///< broke in this run: marked on the record after the passes
+    bool broken;    ///< broke in this run: marked on the record after the passes
+    float stretch;  ///< with broken: the stretch of the pass that broke it
 };
 
 /// One plain constraint of each stream side by side, so that each field of a lane group loads
@@ -99,6 +101,7 @@ struct SolverRun {
     std::vector<FlatConstraint> tail;  ///< Rows: each stream's part past the rows, stream after stream ...
     std::array<std::size_t, kStreams + 1> tailCuts{};  ///< ... stream k's at [tailCuts[k], tailCuts[k + 1])
     std::vector<Constraint*> leaving;                  ///< the run's broken constraints, in slot order
+    std::vector<ConstraintBreak> firstBreaks;          ///< on the records: each broken one and its stretch, as it broke
 
     SolverRoute route = SolverRoute::InOrder;
     bool plain = true;        ///< every constraint stiff, unbreakable, both ends simulated
@@ -116,7 +119,8 @@ SolverRoute planRun(World& w, SolverRun& run, SolverLayout& layout, ScratchBlock
 void storePositions(World& w, const SolverRun& run);
 
 /// Broken constraints (and those the host marked) leave in slot order, as the last pass of the
-/// in-order route removes them; they are listed before the first removal moves any slot.
-void removeBroken(World& w, SolverRun& run, int count);
+/// in-order route removes them; they are listed before the first removal moves any slot. Those
+/// that broke go to `breaks` with their stretch, unless it is null.
+void removeBroken(World& w, SolverRun& run, int count, std::vector<ConstraintBreak>* breaks);
 
 }  // namespace kelvara::detail

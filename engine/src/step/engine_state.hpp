@@ -1,14 +1,19 @@
 // engine_state.hpp: what a world's step keeps for itself between calls: the grid's cells and
-// copy, the solver's arrays and layout, the scratch block they share, the particles removed
-// during a step. Every heuristic and buffer that shapes a step lives here, in the world being
-// stepped, so two worlds never share or hand each other anything. Internal to the engine.
+// copy, the solver's arrays and layout, the scratch block they share, the workers, the
+// profile, and the part the records' operations reach (removed particles, events). Every
+// heuristic and buffer that shapes a step lives here, in the world being stepped, so two
+// worlds never share or hand each other anything. Internal to the engine.
 #pragma once
 
 #include <vector>
 
+#include <kelvara/profile.hpp>
 #include <kelvara/world.hpp>
+
+#include "core/lanes.hpp"
 #include "core/scratch.hpp"
 #include "core/workers.hpp"
+#include "core/world_core.hpp"
 #include "grid/copy.hpp"
 #include "solver/plan.hpp"
 
@@ -23,13 +28,17 @@ struct ForcedPaths {
     bool shareSmallStages = false;  ///< stages take the world's threads whatever their size
 };
 
+/// A particle moved by a segment in the bounds-and-segments stage, by registry slots; `x`, `y`
+/// where the contact put it.
+struct SegmentHit {
+    int particle;
+    int segment;
+    float x;
+    float y;
+};
+
 struct EngineState {
-    /// The cells of `grids`, side by side in one block that the slots of `grids` share, so the
-    /// per-step pass walks them in memory order.
-    Grid* cells = nullptr;
-    /// Particles removed since the step began. A reaction can remove a particle while a pass
-    /// still holds it by plain reference; this keeps it alive until the step is over.
-    std::vector<Ref<Verlet>> released;
+    WorldCore core;
     /// The all-pairs pass's particles as its turns began (removal moves registry slots).
     std::vector<Verlet*> pairTurns;
     ScratchBlock scratch;
@@ -38,20 +47,15 @@ struct EngineState {
     SolverLayout solverLayout;
     ForcedPaths forced;
     Workers workers;
+    StepProfile profile;
+    std::vector<std::vector<SegmentHit>> segmentHits;  ///< per part of the segment stage, while it reports
 };
-
-/// The most threads a world's step takes.
-constexpr int kMaxThreads = 64;
 
 /// Stages take several threads only where each thread's share outweighs waking a worker (tens
 /// of microseconds): constraints (the solver's streams; 6,000 take about 0.15 ms for five
 /// passes), particles (placing, the displacements, bounds and segments).
 constexpr int kParallelConstraints = 16384;
 constexpr int kParallelParticles = 8192;
-
-/// The threads a stage of `work` items takes: the world's `threads` (0 or less: one per hardware
-/// thread, at most kMaxThreads), or one when the work is less than `enough`.
-int threadsFor(const World& w, int work, int enough);
 
 /// Whether the grid pass takes the paths that pay off in a crowded scene: the last walk passed
 /// pairs on to the records for more than one particle in `oneIn` (unless a test forces it).
@@ -60,11 +64,13 @@ inline bool crowdedScene(const EngineState& e, int particles, int oneIn)
     return e.forced.crowded >= 0 ? e.forced.crowded == 1 : e.grid.crowded(particles, oneIn);
 }
 
-/// The grid's cells of the world, or nullptr before Grid::Activate.
-inline Grid* cellArray(World& w) { return engine(w).cells; }
+/// Whether the grid pass takes the cells' edges for the solid test. They cost every particle a
+/// little while the cells are refilled, and in a sparse scene the solid test gains nothing over
+/// the general one, whose box test settles most groups early. So they are taken once the last
+/// walk passed pairs on for one particle in 32 (a lower bar than contacts on the copy have).
+inline bool edgesPayOff(const EngineState& e, int particles) { return crowdedScene(e, particles, 32); }
 
-/// Ends a step's hold on the particles removed during it: each leaves the grid's cells (a cell
-/// must never hold a particle that may be freed), forgets its cell, and is let go.
-void releaseRemoved(World& w);
+/// The grid's cells of the world, or nullptr before Grid::Activate.
+inline Grid* cellArray(World& w) { return engine(w).grid.cells; }
 
 }  // namespace kelvara::detail

@@ -1,15 +1,17 @@
-// verlets_collide.cpp: one ordered pair of particles: ID rules, fluid reactions, fluid links
-// and the solid response.
-#include <kelvara/verlets.hpp>
+// pair_test.cpp: one ordered pair of particles past the cheap rejections: ID rules, fluid
+// reactions, fluid links and the solid response.
+#include "rules/pair_test.hpp"
 
 #include <kelvara/fluidconstraint.hpp>
+
+#include "core/records.hpp"
 #include "core/registry.hpp"
+#include "core/world_core.hpp"
 #include "rules/fluid_bond.hpp"
 #include "rules/fluid_reaction.hpp"
 #include "rules/pair_contact.hpp"
-#include "rules/pair_test.hpp"
 
-namespace kelvara {
+namespace kelvara::detail {
 
 namespace {
 
@@ -26,19 +28,44 @@ const FLProperty* findProperty(const World& w, int flidA, int flidB)
     return nullptr;
 }
 
+// The registry's reference to a registered particle, which a fluid link keeps; nullptr for a
+// particle that is not registered.
+const Ref<Verlet>* registeredRef(const World& w, const Verlet& v)
+{
+    return isRegistered(w.verlets, w.verletcount, v.index, &v) ? &w.verlets[static_cast<std::size_t>(v.index)]
+                                                                       : nullptr;
+}
+
+// A reaction between first and second, reported with what became of each. The references are
+// taken before the reaction, which may remove either particle.
+void reactAndReport(World& w, Verlet& first, Verlet& second, const Ref<FLReaction>& rule)
+{
+    if (!reporting(w)) {
+        (void)react(w, first, second, *rule);
+        return;
+    }
+    const Ref<Verlet>* firstRef = registeredRef(w, first);
+    const Ref<Verlet>* secondRef = registeredRef(w, second);
+    ReactionEvent event{rule, firstRef != nullptr ? *firstRef : nullptr, secondRef != nullptr ? *secondRef : nullptr};
+    const ReactionOutcomes done = react(w, first, second, *rule);
+    event.firstOutcome = done.first;
+    event.secondOutcome = done.second;
+    core(w).events.reactions.push_back(std::move(event));
+}
+
 // Every matching reaction fires in list order, with the fluid IDs read afresh for each, so a
 // rule that changes an ID changes which later rules match. Once a rule has removed either
 // particle, the pair takes no part in further reactions.
-void fireReactions(const World& w, Verlet& a, Verlet& b)
+void fireReactions(World& w, Verlet& a, Verlet& b)
 {
     const std::vector<Ref<FLReaction>>& list = w.flreactions;
     const std::size_t n = list.size();
     for (std::size_t k = 0; k < n; ++k) {
         const FLReaction& rule = *list[k];
         if (rule.v1id == a.flid && rule.v2id == b.flid) {
-            detail::react(a, b, rule);
+            reactAndReport(w, a, b, list[k]);
         } else if (rule.v1id == b.flid && rule.v2id == a.flid) {
-            detail::react(b, a, rule);
+            reactAndReport(w, b, a, list[k]);
         } else {
             continue;
         }
@@ -48,17 +75,7 @@ void fireReactions(const World& w, Verlet& a, Verlet& b)
     }
 }
 
-// The registry's reference to a registered particle, which a fluid link keeps; nullptr for a
-// particle that is not registered.
-const Ref<Verlet>* registeredRef(const World& w, const Verlet& v)
-{
-    return detail::isRegistered(w.verlets, w.verletcount, v.index, &v) ? &w.verlets[static_cast<std::size_t>(v.index)]
-                                                                       : nullptr;
-}
-
 }  // namespace
-
-namespace detail {
 
 // After the cheap rejections (collideVerlets): the ID rules, then the distance, the fluid
 // property and the reactions, then either a fluid link or the solid contact. The distance, the
@@ -102,19 +119,11 @@ int collideVerletsNear(World& w, Verlet& a, Verlet& b, float dx, float dy, const
             bRef = registeredRef(w, b);
         }
         if (aRef != nullptr && bRef != nullptr) {  // a particle outside the registry cannot be linked
-            flconstraint::Create(*aRef, *bRef, bond->length, bond->stiffness, bond->stiffnessCompressed, bond->kind);
+            (void)appendLink(w, *aRef, *bRef, bond->length, bond->stiffness, bond->stiffnessCompressed, bond->kind);
         }
         return 0;
     }
-    solidContact(w.collisionstiffness, a, b, dx, dy, dist, radiusSum);
-    return 0;
+    return solidContact(w.collisionstiffness, a, b, dx, dy, dist, radiusSum) ? 1 : 0;
 }
 
-}  // namespace detail
-
-int CollideVerlets(const Ref<Verlet>& a, const Ref<Verlet>& b)
-{
-    return detail::collideVerlets(world(), *a, *b, &a, &b);
-}
-
-}  // namespace kelvara
+}  // namespace kelvara::detail

@@ -1,30 +1,46 @@
-// constraints_collide.cpp: particles against the edges of solid constraints. A particle whose
-// motion this step carries it across the line between a solid constraint's two particles is
-// caught at the crossing; the contacts are recorded and applied together at the end.
-#include <kelvara/constraints.hpp>
+// wall_stage.cpp: stage 4 of a world step: particles against the edges of solid constraints. A
+// particle whose motion this step carries it across the line between a solid constraint's two
+// particles is caught at the crossing; the contacts are recorded and applied together at the end.
+#include <vector>
 
 #include <kelvara/ccollisions.hpp>
+#include <kelvara/constraints.hpp>
 #include <kelvara/drawlayer.hpp>
 #include <kelvara/math.hpp>
 #include <kelvara/verlets.hpp>
+
+#include "core/records.hpp"
+#include "rules/geometry.hpp"
 #include "rules/wall_contact.hpp"
+#include "step/stages.hpp"
 
-#include <vector>
+namespace kelvara::detail {
 
-namespace kelvara {
+namespace {
+
+// The contacts recorded so far, as the events report them (before they are applied).
+void reportWallContacts(const World& w, std::vector<kelvara::WallContact>& out)
+{
+    for (int i = 0; i < w.ccollisioncount; ++i) {
+        const ccollide& rec = *w.ccollisions[static_cast<std::size_t>(i)];
+        out.push_back(kelvara::WallContact{rec.c, rec.v, rec.vx, rec.vy});
+    }
+}
+
+}  // namespace
 
 // Each solid constraint against each particle of another ID (which also skips the
 // constraint's own particles): a path that crosses the wall (rules/wall_contact.hpp) gives a
 // contact, marked with a circle at the contact point; a pair without a crossing draws the
 // quadrilateral swept by the wall this step when the particle's old position lies inside it.
 // Drawing uses the layer's current state and world coordinates as they are (no camera, no
-// zoom). The contacts are recorded and applied together by ccollide::update at the end.
-int CollideConstraints()
+// zoom). The contacts are recorded and applied together at the end, in the order found.
+void wallStage(StepContext& ctx)
 {
-    World& w = world();
+    World& w = ctx.world;
     const int solids = w.solidcount;
     if (solids > 0) {
-        DrawLayer& layer = drawLayer();
+        DrawLayer& layer = ctx.layer;
         std::vector<float> quad(8);  // one buffer for the pass, refilled for every pair
         for (int ci = 0; ci < solids; ++ci) {
             const Ref<Constraint>& constraint = w.solidconstraints[static_cast<std::size_t>(ci)];
@@ -38,11 +54,14 @@ int CollideConstraints()
                 if (p.ID == a.ID || p.ID == b.ID) {
                     continue;
                 }
-                const Point end = detail::wallPathEnd(p);
-                if (SegmentsIntersect(p.OX, p.OY, end[0], end[1], a.X, a.Y, b.X, b.Y) == 1) {
-                    const detail::WallContact hit = detail::wallContact(a, b, p, w.intersectx, w.intersecty);
+                const Point end = wallPathEnd(p);
+                Intersection crossing;
+                const int crossed = segmentsIntersect(p.OX, p.OY, end[0], end[1], a.X, a.Y, b.X, b.Y, crossing);
+                keepIntersection(w, crossing);  // as SegmentsIntersect leaves it in the world
+                if (crossed == 1) {
+                    const WallContact hit = wallContact(a, b, p, w.intersectx, w.intersecty);
                     layer.drawOval(hit.px - 4.0f, hit.py - 4.0f, 8.0f, 8.0f);
-                    ccollide::Create(constraint, particle, hit.ax, hit.ay, hit.bx, hit.by, hit.px, hit.py);
+                    (void)appendWallContact(w, constraint, particle, hit.ax, hit.ay, hit.bx, hit.by, hit.px, hit.py);
                 } else {
                     quad[0] = a.X;
                     quad[1] = a.Y;
@@ -59,8 +78,10 @@ int CollideConstraints()
             }
         }
     }
-    ccollide::update();
-    return 0;
+    if (ctx.reporting) {
+        reportWallContacts(w, ctx.events.wallContacts);
+    }
+    applyWallContacts(w);
 }
 
-}  // namespace kelvara
+}  // namespace kelvara::detail

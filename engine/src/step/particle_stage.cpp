@@ -1,0 +1,216 @@
+// particle_stage.cpp: stage 1 of a world step: integration, pair collisions (all pairs, or
+// through the grid), then the displacements the contacts collected.
+#include <algorithm>
+#include <utility>
+
+#include <kelvara/fluidconstraint.hpp>
+#include <kelvara/grid.hpp>
+#include <kelvara/verlets.hpp>
+
+#include "core/assert.hpp"
+#include "grid/copy.hpp"
+#include "grid/walk.hpp"
+#include "rules/bounds.hpp"
+#include "rules/integrate.hpp"
+#include "rules/pair_test.hpp"
+#include "step/stages.hpp"
+
+namespace kelvara::detail {
+
+namespace {
+
+// ==== Without the grid ====
+
+// Integration pass: every particle with a non-zero `active` moves; every particle, fixed or
+// not, keeps maxsize above its extent (maxsize is never lowered here).
+void integrateAll(World& w)
+{
+    Integrator integrate(w);
+    const int count = w.verletcount;
+    const Ref<Verlet>* slots = w.verlets.data();
+    for (int i = 0; i < count; ++i) {
+        integrate(*slots[i]);
+    }
+    w.maxsize = integrate.maxsize();
+}
+
+// All-pairs pass: each simulated particle, in slot order, is pushed inside the bounds, marked
+// as having had its turn, and tested against every particle; the pair test skips partners that
+// have had their turn, so each pair is tested once, the lower slot first. Returns the solid
+// contacts made.
+//
+// A reaction can remove particles while this runs, and a removal moves the last particle into
+// the freed slot. The pass therefore walks the particles as they were when it began: each has
+// one turn and meets every other once, whatever the removals; a removed particle gets no turn
+// and meets nobody, and a particle removed during its own turn stops testing. Removed particles
+// stay alive until the step is over.
+long long collideAllPairs(World& w, std::vector<Verlet*>& turns)
+{
+    const Bounds bounds(w);
+    turns.clear();
+    for (int i = 0; i < w.verletcount; ++i) {
+        turns.push_back(w.verlets[static_cast<std::size_t>(i)].get());
+    }
+    long long contacts = 0;
+    const std::size_t count = turns.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Verlet& p = *turns[i];
+        if (p.active != 1 || p.deleted != 0 || p.done != 0) {
+            continue;
+        }
+        bounds.keep(p);
+        p.done = 1;
+        p.Collided = 0;
+        if (p.ghost != 0) {
+            continue;
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            contacts += collideVerlets(w, p, *turns[j]);
+            if (p.deleted != 0) {
+                break;
+            }
+        }
+    }
+    return contacts;
+}
+
+// ==== With the grid ====
+
+// The grid's per-step pass (Grid::Update) with the integration folded into its placing, then
+// the displacements. Each particle is integrated just before it is placed, and maxsize is set
+// before the pairs are walked, so the results are those of the integration pass, Grid::Update
+// and the displacements one after another. Returns the solid contacts made.
+long long particlePassWithGrid(StepContext& ctx)
+{
+    World& w = ctx.world;
+    EngineState& engine = ctx.engine;
+    GridCopy& copy = engine.grid;
+    const int threads = ctx.threadsFor(w.verletcount, kParallelParticles);
+    Integrator integrate(w);
+    // Contacts on the copy cost every particle a little while placing and save a good deal on
+    // every pair that gets past the copy's tests. So they are taken once the last walk had such
+    // a pair for one particle in eight (a scene with piles, not a sparse one), and never in a
+    // world with reactions, which remove particles and change anything of their two.
+    const bool onCopy = w.flreactions.empty() && crowdedScene(engine, w.verletcount, 8);
+    placeParticles(w, copy, engine.scratch,
+                   {.onCopy = onCopy,
+                    .edges = edgesPayOff(engine, w.verletcount),
+                    .integrate = &integrate,
+                    .workers = &engine.workers,
+                    .chunks = threads});
+    w.maxsize = integrate.maxsize();
+    walkPairs(w, copy, ctx.scanLanes, engine.workers, threads);
+    // The displacements, with the copy's contacts handed to the records on the way. Nothing in a
+    // walk with contacts on the copy adds or removes a particle, so the slots are those the copy
+    // was laid out from.
+    KV_ASSERT(!copy.onCopy || static_cast<std::size_t>(w.verletcount) == copy.body.size(),
+              "the registry kept its particles");
+    auto apply = [&](int k) {
+        const int begin = partOf(k, threads, w.verletcount);
+        const int end = partOf(k + 1, threads, w.verletcount);
+        if (!copy.onCopy) {
+            applyDisplacements(
+                w, [](int, Verlet&) {}, begin, end);
+            return;
+        }
+        applyDisplacements(
+            w,
+            [&copy](int slot, Verlet& p) {
+                const auto at = static_cast<std::size_t>(slot);
+                if (copy.touched[at] != 0) {
+                    storeContactBody(copy.body[at], p);
+                }
+            },
+            begin, end);
+    };
+    ctx.run(threads, threads, apply);
+    return copy.contacts;
+}
+
+// ==== Reports ====
+
+// The links made this step, counted by the pair of their particles' fluid IDs.
+void reportLinks(const World& w, std::vector<LinkCount>& out)
+{
+    out.clear();
+    for (int i = 0; i < w.flconstraintcount; ++i) {
+        const flconstraint& link = *w.flconstraints[static_cast<std::size_t>(i)];
+        const int a = link.v1->flid;
+        const int b = link.v2->flid;
+        out.push_back(LinkCount{std::min(a, b), std::max(a, b), 1});
+    }
+    std::sort(out.begin(), out.end(), [](const LinkCount& x, const LinkCount& y) {
+        return std::pair(x.flid1, x.flid2) < std::pair(y.flid1, y.flid2);
+    });
+    // runs of one pair into one count
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (kept > 0 && out[kept - 1].flid1 == out[i].flid1 && out[kept - 1].flid2 == out[i].flid2) {
+            ++out[kept - 1].links;
+        } else {
+            out[kept++] = out[i];
+        }
+    }
+    out.resize(kept);
+}
+
+void clearEvents(StepEvents& events)
+{
+    events.breaks.clear();
+    events.wallContacts.clear();
+    events.segmentContacts.clear();
+    events.reactions.clear();
+    events.links.clear();
+    events.pairContacts = 0;
+}
+
+}  // namespace
+
+void particleStage(StepContext& ctx)
+{
+    World& w = ctx.world;
+    clearEvents(ctx.events);
+    // particles removed before this step (by the host, or in a step whose later stages the host
+    // ran by hand) are held by no pass any more
+    endStep(ctx);
+    long long contacts = 0;
+    if (w.gridactive != 0) {
+        // integration folded into the grid's pass: neighbouring cells only; no bounds check and
+        // no Collided reset here; then the displacements
+        contacts = particlePassWithGrid(ctx);
+    } else {
+        integrateAll(w);
+        contacts = collideAllPairs(w, ctx.engine.pairTurns);
+        applyDisplacements(w, [](int, Verlet&) {});
+    }
+    if (ctx.reporting) {
+        ctx.events.pairContacts = contacts;
+        reportLinks(w, ctx.events.links);
+    }
+}
+
+// Every removed particle a cell may still hold is one of the released, alive until the end here.
+void endStep(StepContext& ctx)
+{
+    std::vector<Ref<Verlet>>& released = ctx.engine.core.released;
+    if (released.empty()) {
+        return;
+    }
+    World& w = ctx.world;
+    Grid* const cells = ctx.engine.grid.cells;
+    const std::size_t count = cells != nullptr ? cellCount(w) : 0;
+    for (std::size_t c = 0; c < count; ++c) {
+        Grid& cell = cells[c];
+        const auto begin = cell.VIG.begin();
+        const auto end = begin + cell.VIGcount;
+        const auto kept = std::remove_if(begin, end, [](const Verlet* v) { return v != nullptr && v->deleted != 0; });
+        std::fill(kept, end, nullptr);
+        cell.VIGcount = static_cast<int>(kept - begin);
+    }
+    for (const Ref<Verlet>& v : released) {
+        v->GD = nullptr;
+    }
+    released.clear();
+}
+
+}  // namespace kelvara::detail
