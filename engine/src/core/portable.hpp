@@ -27,7 +27,7 @@
 namespace kelvara::detail {
 
 /// Asks for the cache line holding `address`, which a pass will read soon. Only a hint.
-inline void prefetch(const void* address)
+KV_ALWAYS_INLINE void prefetch(const void* address)
 {
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(address);

@@ -1,40 +1,62 @@
-// solver_layout.cpp: the layout a world keeps from run to run.
+// layout.cpp: the cuts a solver run reads its constraints by.
 //
-// A world's constraints mostly stay where they are from one step to the next, and new ones join
-// at the end. So a plain run keeps the cuts of an earlier run and writes each constraint
-// straight to its place in the rows, or in the rests past them, while it reads the records,
-// checking on the way that no particle is used on both sides of a cut. Nothing is written in
-// slot order first, nor copied into rows after. The cuts are made again when that check fails
-// (a removal moved a constraint) or when the rests have grown by a thirty-second of the
-// constraints since the cuts were made (new constraints all join the last stream).
+// A stream is a range of registry slots, and a cut between two slots is allowed when no
+// particle is used on both sides of it. A world's constraints mostly stay where they are from
+// one step to the next, and new ones join at the end, so a run reads by the cuts of an earlier
+// run, checking on the way that no particle is used in two streams (plan.cpp). The cuts are
+// made again when that check fails (a removal moved a constraint), when the rests past the rows
+// have grown by a thirty-second of a group since the cuts were made (new constraints all join
+// the last stream), or when the count has fallen below the last cut. A world may be stepped on
+// different thread counts in turn, so the cuts are kept for each number of groups asked for.
 #include "solver/layout.hpp"
 
 #include <algorithm>
-#include <utility>
 
 #include <kelvara/constraints.hpp>
 #include <kelvara/verlets.hpp>
-#include "core/scratch.hpp"
 
 namespace kelvara::detail {
 
 namespace {
 
-enum class LaidOut {
-    Done,      // ready for the passes
-    Recut,     // the cuts part some particle's uses, or are stale: make them again and retry
-    NotPlain,  // some constraint is off the plain path, or a particle is not in the registry
-};
+constexpr int kMinStreamed = 64;  // fewer constraints: one stream
 
-// Runs that read in slot order after laying out failed: a world whose constraints cannot be cut
-// (one body's constraints spread over the registry) or are not plain does not pay for a failed
-// try every run.
-constexpr int kLaidOutPause = 64;
+// Constraints per group at least: smaller groups are not worth a thread of their own.
+constexpr int kMinGroup = kStreams * 8;
 
-// Constraints of each stream read in turn into the rows: 64 of each fill 10 KB of rows.
-constexpr int kRowBlock = 64;
+// Runs that read as one stream after cutting failed: a world whose constraints cannot be cut
+// (one body's constraints spread over the registry) does not pay for a failed try every run.
+constexpr int kCutPause = 64;
 
-// Each particle's first and last use, for cutStreams; false as readConstraint is.
+KeptCuts& keptFor(SolverLayout& layout, int groups)
+{
+    for (KeptCuts& kept : layout.kept) {
+        if (kept.groups == groups) {
+            return kept;
+        }
+    }
+    return layout.kept.emplace_back(KeptCuts{groups, {}, 0});
+}
+
+// What the groups' rows leave over: each stream's part past its group's shortest stream.
+int restsOf(const std::vector<int>& cuts)
+{
+    const int count = cuts.back();
+    int inRows = 0;
+    for (std::size_t first = 0; first + kStreams < cuts.size(); first += kStreams) {
+        inRows += kStreams * shortestStream(&cuts[first]);
+    }
+    return count - inRows;
+}
+
+void oneStream(SolverRun& run, int count)
+{
+    run.cuts.assign({0, count});
+    run.groups = 1;
+    run.streams = 1;
+}
+
+// Each particle's first and last use; false when a particle is not in its slot.
 bool findUses(const World& w, SolverRun& run)
 {
     const int count = w.constraintcount;
@@ -58,121 +80,94 @@ bool findUses(const World& w, SolverRun& run)
     return true;
 }
 
-// The rests' length under `cuts`: what the rows leave over.
-int restsLength(const Cuts& cuts) { return cuts[kStreams] - kStreams * shortestStream(cuts); }
-
-// Constraint i of `stream` into `into`, checking that none of its particles has been met in
-// another stream. Takes the arrays and flags by value and reference so that they stay in
-// registers: a stream number is a one-byte store, which may alias anything.
-struct StreamReader {
-    const World& w;
-    const Ref<Constraint>* slots;
-    int count;
-    std::int8_t* streamOf;
-    Position* positions;
-    ReadFlags flags;
-
-    LaidOut take(int stream, int i, FlatConstraint& into)
-    {
-        prefetchConstraint(slots, i, count);
-        ReadConstraint read;
-        if (!readConstraint(w, *slots[i], read, flags) || !flags.plain) {
-            return LaidOut::NotPlain;
-        }
-        for (const auto& [slot, v] : {std::pair{read.flat.i1, read.v1}, std::pair{read.flat.i2, read.v2}}) {
-            std::int8_t& in = streamOf[slot];
-            if (in < 0) {
-                in = static_cast<std::int8_t>(stream);
-                positions[slot] = Position{v->X, v->Y};
-            } else if (in != stream) {
-                return LaidOut::Recut;
-            }
-        }
-        into = read.flat;
-        return LaidOut::Done;
-    }
-};
-
-// The rows a block at a time, every stream's part of it in turn: each row takes one constraint
-// of every stream, and the block's rows stay in the cache until all have been written. (Stream
-// by stream, a large world's rows would leave the cache between the writes of each line.) Which
-// particle was first met in which stream does not depend on this order, so neither does the
-// check. Then each stream's rest.
-LaidOut readStreams(StreamReader& reader, const Cuts& cuts, int shortest, ConstraintRow* rows, SolverRun& run)
+// The running sum of `crossing` up to s counts the particles with first < s <= last: a cut at
+// s (between constraints s - 1 and s) is allowed where it is 0.
+void countCrossings(const World& w, SolverRun& run)
 {
-    for (int blockBegin = 0; blockBegin < shortest; blockBegin += kRowBlock) {
-        const int blockEnd = std::min(blockBegin + kRowBlock, shortest);
-        for (int stream = 0; stream < kStreams; ++stream) {
-            const int begin = cuts[static_cast<std::size_t>(stream)];
-            for (int i = blockBegin; i < blockEnd; ++i) {
-                FlatConstraint it;
-                if (const LaidOut result = reader.take(stream, begin + i, it); result != LaidOut::Done) {
-                    return result;
-                }
-                putInRow(rows[i], stream, it);
-            }
+    std::fill(run.crossing.begin(), run.crossing.end(), 0);
+    for (int p = 0; p < w.verletcount; ++p) {
+        const int first = run.firstUse[static_cast<std::size_t>(p)];
+        if (first >= 0) {
+            ++run.crossing[static_cast<std::size_t>(first) + 1];
+            --run.crossing[static_cast<std::size_t>(run.lastUse[static_cast<std::size_t>(p)]) + 1];
         }
     }
-    for (int stream = 0; stream < kStreams; ++stream) {
-        const auto k = static_cast<std::size_t>(stream);
-        run.tailCuts[k] = run.tail.size();
-        for (int i = cuts[k] + shortest; i < cuts[k + 1]; ++i) {
-            if (const LaidOut result = reader.take(stream, i, run.tail.emplace_back()); result != LaidOut::Done) {
-                return result;
-            }
-        }
-    }
-    run.tailCuts[kStreams] = run.tail.size();
-    return LaidOut::Done;
 }
 
-// Reads the run into the rows and rests by the world's kept cuts, extended to the present count.
-LaidOut readByKeptCuts(World& w, SolverRun& run, SolverLayout& layout)
+// Up to `streams` streams near equal in length, each cut at the first allowed place at or past
+// its share; returns how many were made (fewer when the allowed places run out).
+int placeCuts(const SolverRun& run, int count, int streams, std::vector<int>& cuts)
 {
-    const int count = w.constraintcount;
-    Cuts& cuts = layout.cuts;
-    if (layout.restsAtCut < 0 || cuts[kStreams - 1] >= count) {
-        return LaidOut::Recut;
+    cuts.assign({0});
+    int open = 0;
+    int s = 0;
+    for (int k = 1; k < streams; ++k) {
+        const int target = static_cast<int>(static_cast<long long>(count) * k / streams);
+        while (s < target || (s < count && open != 0)) {
+            ++s;
+            open += run.crossing[static_cast<std::size_t>(s)];
+        }
+        if (s >= count) {
+            break;
+        }
+        cuts.push_back(s);
     }
-    cuts[kStreams] = count;
-    if (restsLength(cuts) > layout.restsAtCut + count / 32) {
-        return LaidOut::Recut;
-    }
-    const int shortest = shortestStream(cuts);
-    run.rows = run.rowRoom.first(static_cast<std::size_t>(shortest));
-    run.tail.clear();
-    std::fill_n(run.streamOf.begin(), w.verletcount, std::int8_t{-1});
-    StreamReader reader{w, w.constraints.data(), count, run.streamOf.data(), run.positions.data(), {}};
-    const LaidOut result = readStreams(reader, cuts, shortest, run.rows.data(), run);
-    run.mayBreak = reader.flags.mayBreak;
-    run.plain = reader.flags.plain;
-    return result;
+    cuts.push_back(count);
+    return static_cast<int>(cuts.size()) - 1;
 }
 
 }  // namespace
 
-bool layOut(World& w, SolverRun& run, SolverLayout& layout, ScratchBlock& scratch)
+int shortestStream(const int* cuts)
 {
-    if (layout.pause > 0) {
-        --layout.pause;
+    int shortest = cuts[1] - cuts[0];
+    for (int k = 1; k < kStreams; ++k) {
+        shortest = std::min(shortest, cuts[k + 1] - cuts[k]);
+    }
+    return shortest;
+}
+
+bool keptCuts(const World& w, SolverLayout& layout, int groups, SolverRun& run)
+{
+    const KeptCuts& kept = keptFor(layout, groups);
+    const int count = w.constraintcount;
+    if (kept.cuts.empty() || kept.cuts[kept.cuts.size() - 2] >= count) {
         return false;
     }
-    layRun(w, run, scratch, /*slotOrder=*/false);
-    LaidOut result = readByKeptCuts(w, run, layout);
-    if (result == LaidOut::Recut) {
-        layout.restsAtCut = -1;
-        if (findUses(w, run) && cutStreams(w, run, layout.cuts) == kStreams) {
-            layout.restsAtCut = restsLength(layout.cuts);
-            result = readByKeptCuts(w, run, layout);
+    run.cuts = kept.cuts;
+    run.cuts.back() = count;
+    run.streams = static_cast<int>(run.cuts.size()) - 1;
+    run.groups = run.streams / kStreams;
+    return restsOf(run.cuts) <= kept.restsAtCut + count / (32 * run.groups);
+}
+
+bool cutAfresh(const World& w, SolverRun& run, SolverLayout& layout, int groups)
+{
+    const int count = w.constraintcount;
+    KeptCuts& kept = keptFor(layout, groups);
+    kept.cuts.clear();
+    if (count < kMinStreamed || layout.pause > 0) {
+        layout.pause = std::max(layout.pause - 1, 0);
+        oneStream(run, count);
+        return true;
+    }
+    if (!findUses(w, run)) {
+        return false;
+    }
+    countCrossings(w, run);
+    for (int g = std::clamp(count / kMinGroup, 1, groups); g >= 1;) {
+        const int made = placeCuts(run, count, g * kStreams, run.cuts);
+        if (made == g * kStreams) {
+            run.groups = g;
+            run.streams = made;
+            kept.cuts = run.cuts;
+            kept.restsAtCut = restsOf(run.cuts);
+            return true;
         }
+        g = std::min(g - 1, made / kStreams);
     }
-    if (result != LaidOut::Done) {
-        layout.restsAtCut = -1;
-        layout.pause = kLaidOutPause;
-        return false;
-    }
-    run.cuts = layout.cuts;
-    run.streams = kStreams;
+    layout.pause = kCutPause;
+    oneStream(run, count);
     return true;
 }
 

@@ -1,4 +1,4 @@
-// solver_passes.cpp: the solver's passes. Every route corrects a constraint through the rule
+// passes.cpp: the solver's passes. Every route corrects a constraint through the rule
 // of constraint_correction.hpp; the plain rows through the same rule over lanes.
 #include "solver/passes.hpp"
 
@@ -17,16 +17,16 @@ namespace {
 
 // ==== The plain rows ====
 
-// Each row holds one constraint of every stream; the streams share no particle, so the lanes
-// of a group never touch one particle twice, and a lane whose ends coincide is not stored.
+// Each row holds one constraint of every stream of a group; the streams share no particle, so
+// the lanes of a row never touch one particle twice, and a lane whose ends coincide is not stored.
 template <class L>
-void solveRows(Position* positions, std::span<const ConstraintRow> rows, double f, StreamGroup group)
+void solveRows(Position* positions, std::span<const ConstraintRow> rows, double f)
 {
     using Double = typename L::Double;
     const Double passFactor = L::splat(f);
     const Double zero = L::splat(0.0);
     for (const ConstraintRow& row : rows) {
-        for (int lane = group.first; lane < group.end; lane += L::kWidth) {
+        for (int lane = 0; lane < kStreams; lane += L::kWidth) {
             typename L::Float x1, y1, x2, y2;
             L::loadPairs(positions, row.i1 + lane, x1, y1);
             L::loadPairs(positions, row.i2 + lane, x2, y2);
@@ -42,16 +42,14 @@ void solveRows(Position* positions, std::span<const ConstraintRow> rows, double 
 
 #if defined(KELVARA_X86_LANES)
 // Built for their instruction set and flattened, so that the lane operations inline into them.
-KV_TARGET_AVX KV_FLATTEN void solveRowsAvx(Position* positions, std::span<const ConstraintRow> rows, double f,
-                                           StreamGroup group)
+KV_TARGET_AVX KV_FLATTEN void solveRowsAvx(Position* positions, std::span<const ConstraintRow> rows, double f)
 {
-    solveRows<lanes::Avx>(positions, rows, f, group);
+    solveRows<lanes::Avx>(positions, rows, f);
 }
 
-KV_TARGET_AVX2 KV_FLATTEN void solveRowsAvx2(Position* positions, std::span<const ConstraintRow> rows, double f,
-                                             StreamGroup group)
+KV_TARGET_AVX2 KV_FLATTEN void solveRowsAvx2(Position* positions, std::span<const ConstraintRow> rows, double f)
 {
-    solveRows<lanes::Avx2>(positions, rows, f, group);
+    solveRows<lanes::Avx2>(positions, rows, f);
 }
 #endif
 
@@ -72,30 +70,28 @@ inline void solveItem(Position* positions, const FlatConstraint& it, FlatExtra* 
     }
 }
 
-// In eight streams, one constraint of each stream of the group after the other, so that their
-// chains overlap, then the rest of each stream; else (fewer streams, one group) in slot order.
+// The group's eight streams one constraint of each after the other, so that their chains
+// overlap, then the rest of each stream; a run in one stream in slot order.
 template <bool kPlain>
-void solveItems(SolverRun& run, double f, StreamGroup group)
+void solveItems(SolverRun& run, double f, int group)
 {
     Position* const positions = run.positions.data();
     const FlatConstraint* items = run.items.data();
     const auto extra = [&run](int i) { return kPlain ? nullptr : &run.extras[static_cast<std::size_t>(i)]; };
-    const Cuts& cuts = run.cuts;
-    if (run.streams != kStreams) {
-        for (int i = 0; i < cuts[static_cast<std::size_t>(run.streams)]; ++i) {
+    const int* cuts = &run.cuts[static_cast<std::size_t>(run.firstStream(group))];
+    if (run.streams == 1) {
+        for (int i = 0; i < cuts[1]; ++i) {
             solveItem<kPlain>(positions, items[i], extra(i), f);
         }
         return;
     }
-    const auto first = static_cast<std::size_t>(group.first);
-    const auto end = static_cast<std::size_t>(group.end);
     const int shortest = shortestStream(cuts);
     for (int i = 0; i < shortest; ++i) {
-        for (std::size_t k = first; k < end; ++k) {
+        for (int k = 0; k < kStreams; ++k) {
             solveItem<kPlain>(positions, items[cuts[k] + i], extra(cuts[k] + i), f);
         }
     }
-    for (std::size_t k = first; k < end; ++k) {
+    for (int k = 0; k < kStreams; ++k) {
         for (int i = cuts[k] + shortest; i < cuts[k + 1]; ++i) {
             solveItem<kPlain>(positions, items[i], extra(i), f);
         }
@@ -103,7 +99,7 @@ void solveItems(SolverRun& run, double f, StreamGroup group)
 }
 
 // One pass over the group's streams.
-void solvePass(SolverRun& run, const RowKernel& kernel, double f, StreamGroup group)
+void solvePass(SolverRun& run, const RowKernel& kernel, double f, int group)
 {
     if (run.route == SolverRoute::Items) {
         if (run.plain) {
@@ -113,11 +109,16 @@ void solvePass(SolverRun& run, const RowKernel& kernel, double f, StreamGroup gr
         }
         return;
     }
-    kernel.solve(run.positions.data(), run.rows, f, group);
+    const auto g = static_cast<std::size_t>(group);
+    const auto rowsBegin = static_cast<std::size_t>(run.rowCuts[g]);
+    kernel.solve(run.positions.data(),
+                 run.rows.subspan(rowsBegin, static_cast<std::size_t>(run.rowCuts[g + 1]) - rowsBegin), f);
     // each stream's rest
     const std::span<const FlatConstraint> tail(run.tail);
-    for (std::size_t k = static_cast<std::size_t>(group.first); k < static_cast<std::size_t>(group.end); ++k) {
-        for (const FlatConstraint& it : tail.subspan(run.tailCuts[k], run.tailCuts[k + 1] - run.tailCuts[k])) {
+    const int first = run.firstStream(group);
+    for (auto s = static_cast<std::size_t>(first); s < static_cast<std::size_t>(first + kStreams); ++s) {
+        const auto begin = static_cast<std::size_t>(run.tailCuts[s]);
+        for (const FlatConstraint& it : tail.subspan(begin, static_cast<std::size_t>(run.tailCuts[s + 1]) - begin)) {
             solveItem<true>(run.positions.data(), it, nullptr, f);
         }
     }
@@ -144,23 +145,7 @@ RowKernel rowKernel(lanes::LaneSet set)
     return {solveRows<lanes::Scalar>, 1};
 }
 
-int streamGroups(const SolverRun& run, const RowKernel& kernel, int threads)
-{
-    if (run.streams != kStreams) {
-        return 1;  // fewer streams: solved in slot order
-    }
-    const int widest = run.route == SolverRoute::Rows ? kernel.width : 1;
-    return std::clamp(threads, 1, kStreams / widest);
-}
-
-StreamGroup streamGroup(int group, int groups, const RowKernel& kernel, const SolverRun& run)
-{
-    const int width = run.route == SolverRoute::Rows ? kernel.width : 1;
-    const int lanes = kStreams / width;  // lane groups of the kernel
-    return StreamGroup{lanes * group / groups * width, lanes * (group + 1) / groups * width};
-}
-
-void solveStreams(SolverRun& run, const RowKernel& kernel, int passes, StreamGroup group)
+void solveGroup(SolverRun& run, const RowKernel& kernel, int passes, int group)
 {
     for (int p = 1; p <= passes; ++p) {
         solvePass(run, kernel, passFactor(p, passes), group);

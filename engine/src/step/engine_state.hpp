@@ -15,6 +15,7 @@
 #include "core/workers.hpp"
 #include "core/world_core.hpp"
 #include "grid/copy.hpp"
+#include "solver/check.hpp"
 #include "solver/plan.hpp"
 
 namespace kelvara::detail {
@@ -23,9 +24,10 @@ namespace kelvara::detail {
 struct ForcedPaths {
     lanes::LaneSet scanLanes = lanes::LaneSet::Best;    ///< the lane type of the grid walk's scans
     lanes::LaneSet solverLanes = lanes::LaneSet::Best;  ///< the lane type of the solver's row kernel
-    bool solverSlotOrder = false;   ///< the solver reads every run in slot order, never by a kept layout
+    bool solverSlotOrder = false;   ///< the solver cuts every run afresh, never by the cuts it kept
     int crowded = -1;               ///< the grid pass's crowded-scene paths: 1 always, 0 never, -1 by the last walk
     bool shareSmallStages = false;  ///< stages take the world's threads whatever their size
+    RunFault solverRunFault = RunFault::None;  ///< planted in every planned solver run (validating builds)
 };
 
 /// A particle moved by a segment in the bounds-and-segments stage, by registry slots; `x`, `y`

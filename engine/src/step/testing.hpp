@@ -38,8 +38,12 @@ inline void forceScanLanes(World& w, lanes::LaneSet set) { engine(w).forced.scan
 /// The lane type of the solver's row kernel (one of laneSets()); Best lets the engine choose.
 inline void forceSolverLanes(World& w, lanes::LaneSet set) { engine(w).forced.solverLanes = set; }
 
-/// The solver reads every run in slot order, never by the layout it kept from earlier runs.
+/// The solver cuts every run afresh from its particles' uses, never by the cuts kept from earlier runs.
 inline void forceSolverSlotOrder(World& w, bool slotOrder) { engine(w).forced.solverSlotOrder = slotOrder; }
+
+/// A validating build plants `fault` in every solver run it plans on the flat arrays, before
+/// checking the run (the check then stops the program).
+inline void plantSolverRunFault(World& w, RunFault fault) { engine(w).forced.solverRunFault = fault; }
 
 /// The grid pass's crowded-scene paths (contacts on the copy, the cells' edges and the solid
 /// lane test): 1 always, 0 never, -1 as the last walk of the world says.
