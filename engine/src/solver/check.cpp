@@ -43,7 +43,8 @@ Place placeOf(const SolverRun& run, int stream, int j)
         return {Place::In::Row, static_cast<std::size_t>(run.rowCuts[static_cast<std::size_t>(group)] + j),
                 stream % kStreams};
     }
-    return {Place::In::Rest, static_cast<std::size_t>(run.tailCuts[static_cast<std::size_t>(stream)] + j - shortest), 0};
+    return {Place::In::Rest, static_cast<std::size_t>(run.tailCuts[static_cast<std::size_t>(stream)] + j - shortest),
+            0};
 }
 
 FlatConstraint heldOf(const SolverRun& run, int stream, int j)
@@ -89,8 +90,7 @@ std::string checkCuts(const World& w, const SolverRun& run)
         cuts.size() != static_cast<std::size_t>(run.streams) + 1) {
         out << run.groups << " groups of " << run.streams << " streams in all with " << cuts.size() << " cuts";
     } else if (cuts.front() != 0 || cuts.back() != w.constraintcount) {
-        out << "the streams cover the slots [" << cuts.front() << ", " << cuts.back() << ") of "
-            << w.constraintcount;
+        out << "the streams cover the slots [" << cuts.front() << ", " << cuts.back() << ") of " << w.constraintcount;
     } else {
         for (int s = 0; s < run.streams && out.tellp() == 0; ++s) {
             if (lengthOf(run, s) < 0) {
@@ -242,9 +242,7 @@ void plantFault(SolverRun& run, RunFault fault)
             setHeld(run, 1, 0, taker);
             return;
         }
-        case RunFault::StalePosition:
-            run.positions[static_cast<std::size_t>(heldOf(run, 0, 0).i1)].x += 1.0f;
-            return;
+        case RunFault::StalePosition: run.positions[static_cast<std::size_t>(heldOf(run, 0, 0).i1)].x += 1.0f; return;
         case RunFault::SwappedConstraints: {
             const FlatConstraint first = heldOf(run, 0, 0);
             setHeld(run, 0, 0, heldOf(run, 0, 1));

@@ -24,10 +24,11 @@ namespace kelvara::detail {
 struct ForcedPaths {
     lanes::LaneSet scanLanes = lanes::LaneSet::Best;    ///< the lane type of the grid walk's scans
     lanes::LaneSet solverLanes = lanes::LaneSet::Best;  ///< the lane type of the solver's row kernel
-    bool solverSlotOrder = false;   ///< the solver cuts every run afresh, never by the cuts it kept
+    bool solverSlotOrder = false;                       ///< the solver cuts every run afresh, never by the cuts it kept
     int crowded = -1;               ///< the grid pass's crowded-scene paths: 1 always, 0 never, -1 by the last walk
     bool shareSmallStages = false;  ///< stages take the world's threads whatever their size
-    RunFault solverRunFault = RunFault::None;  ///< planted in every planned solver run (validating builds)
+    /// planted in every solver run planned on the flat arrays (validating builds)
+    RunFault solverRunFault = RunFault::None;
 };
 
 /// A particle moved by a segment in the bounds-and-segments stage, by registry slots; `x`, `y`
