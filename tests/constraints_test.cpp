@@ -274,26 +274,43 @@ TEST_F(ConstraintsTest, BrokenConstraintCorrectsInEveryRemainingPass)
 
 // A host may mark a constraint for removal itself. In a run where every constraint is stiff,
 // two-sided and unbreakable, the marked one is still solved in every pass and then leaves,
-// and no other does.
+// and no other does; solved by one thread or by several groups side by side, whichever group
+// holds a marked one.
 TEST_F(ConstraintsTest, ConstraintMarkedByTheHostLeavesAfterAPlainRun)
 {
-    std::vector<Ref<Constraint>> made;
-    for (int k = 0; k < 100; ++k) {  // enough for the solver's streams
-        auto a = makeVerlet({.x = 20.0f * static_cast<float>(k)});
-        auto b = makeVerlet({.x = 20.0f * static_cast<float>(k) + 12.0f});
-        made.push_back(Constraint::Create(a, b, 1.0f, 0, 0, 10.0f));
-    }
-    made[37]->setremove = 1;
-    w.iterations = 5;
-    UpdateConstraints();
-    ASSERT_EQ(w.constraintcount, 99);
-    for (int k = 0; k < 100; ++k) {
-        const Constraint& c = *made[static_cast<std::size_t>(k)];
-        EXPECT_EQ(std::find(w.constraints.begin(), w.constraints.begin() + 99, made[static_cast<std::size_t>(k)]) !=
-                      w.constraints.begin() + 99,
-                  k != 37)
-            << "constraint " << k;
-        EXPECT_NEAR(distance(*c.v1, *c.v2), 10.0, 1e-4) << "constraint " << k;  // solved, the leaving one too
+    constexpr int kMade = 400;  // enough for the solver's streams, and for groups of them
+    const std::vector<int> marks = {37, 230, 399};
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        World world;
+        WorldScope scope(world);
+        world.threads = threads;
+        detail::testing::forceSharingSmallStages(world, threads > 1);
+        std::vector<Ref<Constraint>> made;
+        for (int k = 0; k < kMade; ++k) {
+            auto a = makeVerlet({.x = 20.0f * static_cast<float>(k % 40), .y = 20.0f * static_cast<float>(k / 40)});
+            auto b =
+                makeVerlet({.x = 20.0f * static_cast<float>(k % 40) + 12.0f, .y = 20.0f * static_cast<float>(k / 40)});
+            made.push_back(Constraint::Create(a, b, 1.0f, 0, 0, 10.0f));
+        }
+        for (const int k : marks) {
+            made[static_cast<std::size_t>(k)]->setremove = 1;
+        }
+        world.iterations = 5;
+        UpdateConstraints();
+        EXPECT_EQ(detail::engine(world).solver.route, detail::SolverRoute::Rows);
+        EXPECT_EQ(detail::engine(world).solver.groups, threads);
+        ASSERT_EQ(world.constraintcount, kMade - static_cast<int>(marks.size()));
+        const auto registered = world.constraints.begin() + world.constraintcount;
+        for (int k = 0; k < kMade; ++k) {
+            const Constraint& c = *made[static_cast<std::size_t>(k)];
+            const bool marked = std::find(marks.begin(), marks.end(), k) != marks.end();
+            EXPECT_EQ(std::find(world.constraints.begin(), registered, made[static_cast<std::size_t>(k)]) != registered,
+                      !marked)
+                << "constraint " << k;
+            EXPECT_NEAR(distance(*c.v1, *c.v2), 10.0, 1e-4) << "constraint " << k;  // solved, the leaving ones too
+        }
+        EXPECT_EQ(detail::checkRegistries(world), "");
     }
 }
 
@@ -445,14 +462,14 @@ TEST(ConstraintStreams, StreamedRunMatchesSlotOrderBitForBit)
 }
 
 // Stiff, unbreakable constraints between simulated particles are solved in rows by the lane
-// kernel, laid out once and kept from run to run while the world changes under it (or read in
-// slot order every run): constraints join at the end, the
+// kernel, by cuts kept from run to run while the world changes under them (or made afresh
+// every run), by one thread or in groups side by side: constraints join at the end, the
 // host ties a constraint to a particle of a body solved further on, a removal moves the last
 // constraint into an earlier slot, the host changes a mass and marks a constraint, a particle
 // goes. Every run must give the bits of the slot-order path, which the second world takes
 // throughout: one constraint with Elasticity 0 in its first slot, between two particles of its
 // own, moves nothing but takes the run off the plain path. The worlds run one after the other,
-// so that the first keeps its layout from run to run.
+// so that the first keeps its cuts from run to run.
 TEST(ConstraintStreams, KeptLayoutMatchesSlotOrderAsTheWorldChanges)
 {
     struct Offsets {  // of the second world's slots: its own particles and constraint come first
@@ -497,8 +514,10 @@ TEST(ConstraintStreams, KeptLayoutMatchesSlotOrderAsTheWorldChanges)
     };
     // every particle's position bits after every change, and the route of every run
     std::vector<detail::SolverRoute> routes;
+    int mostGroups = 0;
     const auto run = [&](World& w, Offsets o) {
         routes.clear();
+        mostGroups = 0;
         WorldScope scope(w);
         w.iterations = 12;  // soft and stiff passes
         std::vector<std::vector<std::uint32_t>> bits;
@@ -506,6 +525,7 @@ TEST(ConstraintStreams, KeptLayoutMatchesSlotOrderAsTheWorldChanges)
             change(w, o);
             UpdateConstraints();
             routes.push_back(detail::engine(w).solver.route);
+            mostGroups = std::max(mostGroups, detail::engine(w).solver.groups);
             bits.emplace_back();
             for (int i = o.particles; i < w.verletcount; ++i) {
                 const Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
@@ -524,33 +544,173 @@ TEST(ConstraintStreams, KeptLayoutMatchesSlotOrderAsTheWorldChanges)
         Constraint::Create(p, q, 0.0f, 0, 0, 10.0f);
     }
     const auto expected = run(slotOrder, Offsets{2, 1});
-    // every lane type of the rows' kernel, with the layout kept from run to run and read afresh
-    // in slot order every run
+    // every lane type of the rows' kernel, with the cuts kept from run to run and made afresh
+    // every run, solved by one thread or in several groups side by side
     for (const detail::lanes::LaneSet lanes : detail::testing::laneSets()) {
         for (const bool readInSlotOrder : {false, true}) {
-            SCOPED_TRACE(std::string(detail::testing::nameOf(lanes)) + " lanes" +
-                         (readInSlotOrder ? ", read in slot order" : ", kept layout"));
-            World plain;
-            detail::testing::forceSolverLanes(plain, lanes);
-            detail::testing::forceSolverSlotOrder(plain, readInSlotOrder);
-            const auto got = run(plain, Offsets{0, 0});
-            ASSERT_EQ(got.size(), expected.size());
-            for (std::size_t k = 0; k < got.size(); ++k) {
-                ASSERT_EQ(got[k], expected[k]) << "after change " << k;
+            for (const int threads : {1, 2, 4}) {
+                SCOPED_TRACE(std::string(detail::testing::nameOf(lanes)) + " lanes" +
+                             (readInSlotOrder ? ", cut afresh" : ", kept cuts") + ", " + std::to_string(threads) +
+                             " threads");
+                World plain;
+                plain.threads = threads;
+                detail::testing::forceSharingSmallStages(plain, threads > 1);
+                detail::testing::forceSolverLanes(plain, lanes);
+                detail::testing::forceSolverSlotOrder(plain, readInSlotOrder);
+                const auto got = run(plain, Offsets{0, 0});
+                ASSERT_EQ(got.size(), expected.size());
+                for (std::size_t k = 0; k < got.size(); ++k) {
+                    ASSERT_EQ(got[k], expected[k]) << "after change " << k;
+                }
+                EXPECT_EQ(plain.constraintcount, 75 * 3 - 1 - 1 - 2)
+                    << "one removed, one marked, two of the particle's";
+                EXPECT_EQ(plain.constraintcount + 1, slotOrder.constraintcount);
+                // the rows until a removal moves a triangle's constraint away from its others (the
+                // streams cannot be cut any more), then the flat array, the records while a particle
+                // has gone, and the flat array again
+                using detail::SolverRoute;
+                const std::vector<SolverRoute> expectedRoutes = {
+                    SolverRoute::Rows,    SolverRoute::Rows, SolverRoute::Rows,  SolverRoute::Rows,
+                    SolverRoute::Rows,    SolverRoute::Rows, SolverRoute::Items, SolverRoute::Items,
+                    SolverRoute::InOrder, SolverRoute::Items};
+                EXPECT_TRUE(routes == expectedRoutes);
+                EXPECT_EQ(mostGroups > 1, threads > 1) << "at most " << mostGroups << " groups";
             }
-            EXPECT_EQ(plain.constraintcount, 75 * 3 - 1 - 1 - 2) << "one removed, one marked, two of the particle's";
-            EXPECT_EQ(plain.constraintcount + 1, slotOrder.constraintcount);
-            // the rows until a removal moves a triangle's constraint away from its others (the
-            // streams cannot be cut any more), then the flat array, the records while a particle
-            // has gone, and the flat array again
-            using detail::SolverRoute;
-            const std::vector<SolverRoute> expectedRoutes = {
-                SolverRoute::Rows, SolverRoute::Rows,  SolverRoute::Rows,  SolverRoute::Rows,    SolverRoute::Rows,
-                SolverRoute::Rows, SolverRoute::Items, SolverRoute::Items, SolverRoute::InOrder, SolverRoute::Items};
-            EXPECT_TRUE(routes == expectedRoutes);
         }
     }
 }
+
+// Groups read side by side claim their particles as they meet them; a particle that comes to
+// be used by two groups (the host ties the last body of the first group to the first body of
+// the second) is caught however the claims interleave, and the run is cut afresh; a removal
+// that moves the last constraint into the first group is caught as well. Every run gives the
+// bits of the in-order route, which the second world takes throughout (it holds a constraint
+// whose particle has gone).
+TEST(ConstraintStreams, GroupsThatComeToShareAParticleAreCutAgain)
+{
+    constexpr int kBodies = 200;  // triangles: 600 constraints, up to 9 groups
+    const auto build = [](World& w, bool inOrder) {
+        WorldScope scope(w);
+        w.iterations = 8;
+        for (int t = 0; t < kBodies; ++t) {
+            const float x = static_cast<float>(t % 20) * 40.0f;
+            const float y = static_cast<float>(t / 20) * 40.0f;
+            auto a = Verlet::Create(x, y, 2, t % 3 == 0 ? 2.0f : 1.0f, t, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            auto b = Verlet::Create(x + 15.0f, y + 2.0f, 2, 1.0f, t, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            auto c = Verlet::Create(x + 6.0f, y + 19.0f, 2, 1.0f, t, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            Constraint::Create(a, b, 1.0f, 0, 0, 10.0f);
+            Constraint::Create(b, c, 1.0f, 0, 0, 12.0f);
+            Constraint::Create(c, a, 1.0f, 0, 0, 14.0f);
+        }
+        if (inOrder) {  // the last slots: nothing moves in front of the others
+            auto gone = Verlet::Create(900, 900, 2, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            Constraint::Create(gone, Verlet::Create(910, 900, 2, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1.0f, 0, 0,
+                               10.0f);
+            gone->remove();
+        }
+    };
+    const auto bits = [](World& w) {
+        std::vector<std::uint32_t> all;
+        for (int i = 0; i < 3 * kBodies; ++i) {
+            const Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
+            all.push_back(std::bit_cast<std::uint32_t>(v.X));
+            all.push_back(std::bit_cast<std::uint32_t>(v.Y));
+        }
+        return all;
+    };
+    for (const int threads : {2, 3, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        World inOrder;
+        World grouped;
+        grouped.threads = threads;
+        detail::testing::forceSharingSmallStages(grouped, true);
+        build(inOrder, true);
+        build(grouped, false);
+        const auto step = [&](const std::function<void(World&)>& change) {
+            for (World* w : {&inOrder, &grouped}) {
+                WorldScope scope(*w);
+                change(*w);
+                UpdateConstraints();
+            }
+            EXPECT_EQ(bits(grouped), bits(inOrder));
+        };
+        step([](World&) {});
+        const detail::SolverRun& run = detail::engine(grouped).solver;
+        ASSERT_EQ(run.route, detail::SolverRoute::Rows);
+        ASSERT_EQ(run.groups, threads);
+        // the second group's first constraint, and the first group's last body's second one
+        const int boundary = run.cuts[detail::kStreams];
+        ASSERT_EQ(boundary % 3, 0) << "cut between bodies";
+        step([boundary](World& w) {
+            w.constraints[static_cast<std::size_t>(boundary - 2)]->v2 =
+                w.constraints[static_cast<std::size_t>(boundary)]->v1;
+        });
+        EXPECT_EQ(run.route, detail::SolverRoute::Rows);
+        EXPECT_EQ(run.groups, threads) << "the cuts were made afresh around the tie";
+        EXPECT_NE(run.cuts[detail::kStreams], boundary);
+        step([](World&) {});
+        step([](World& w) { w.constraints[4]->remove(); });
+        step([](World&) {});
+        EXPECT_EQ(detail::checkRegistries(grouped), "");
+    }
+}
+
+// ==== The check of a planned run ====
+
+#if defined(KELVARA_VALIDATE)
+struct FaultCase {
+    const char* name;
+    detail::RunFault fault;
+    float elasticity;  // 1: the plain rows; else the flat array
+    int threads;
+    const char* caught;
+};
+constexpr FaultCase kFaultCases[] = {
+    {"SharedParticleInRows", detail::RunFault::SharedParticle, 1.0f, 1, "particle [0-9]+ is used by streams 0 and 1"},
+    {"SharedParticleInItems", detail::RunFault::SharedParticle, 0.5f, 1, "particle [0-9]+ is used by streams 0 and 1"},
+    {"SharedParticleInGroups", detail::RunFault::SharedParticle, 1.0f, 4, "particle [0-9]+ is used by streams 0 and 1"},
+    {"StalePositionInRows", detail::RunFault::StalePosition, 1.0f, 1,
+     "the run's position of particle [0-9]+ .* is not its record's"},
+    {"StalePositionInItems", detail::RunFault::StalePosition, 0.5f, 4,
+     "the run's position of particle [0-9]+ .* is not its record's"},
+    {"SwappedConstraintsInRows", detail::RunFault::SwappedConstraints, 1.0f, 4,
+     "stream 0 holds as its constraint 0 one that is not slot 0's"},
+    {"SwappedConstraintsInItems", detail::RunFault::SwappedConstraints, 0.5f, 1,
+     "stream 0 holds as its constraint 0 one that is not slot 0's"},
+};
+
+// Pairs of particles far apart, each pair tied by one constraint.
+void makePairs(int pairs, float elasticity)
+{
+    for (int k = 0; k < pairs; ++k) {
+        auto a = makeVerlet({.x = 20.0f * static_cast<float>(k % 40), .y = 20.0f * static_cast<float>(k / 40)});
+        auto b = makeVerlet({.x = 20.0f * static_cast<float>(k % 40) + 12.0f, .y = 20.0f * static_cast<float>(k / 40)});
+        Constraint::Create(a, b, elasticity, 0, 0, 10.0f);
+    }
+}
+
+// A validating build checks every run the solver plans on its flat arrays; a run with a fault
+// planted in it stops the program, saying what is wrong.
+class PlannedRunDeathTest : public ::testing::TestWithParam<FaultCase> {};
+TEST_P(PlannedRunDeathTest, CatchesAFaultPlantedInTheRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const FaultCase& c = GetParam();
+    World w;
+    WorldScope scope(w);
+    w.threads = c.threads;
+    detail::testing::forceSharingSmallStages(w, c.threads > 1);
+    makePairs(400, c.elasticity);
+    UpdateConstraints();  // the same run without the fault passes the check
+    ASSERT_EQ(detail::engine(w).solver.route,
+              c.elasticity == 1.0f ? detail::SolverRoute::Rows : detail::SolverRoute::Items);
+    ASSERT_EQ(detail::engine(w).solver.groups, c.threads);
+    detail::testing::plantSolverRunFault(w, c.fault);
+    EXPECT_DEATH(UpdateConstraints(), c.caught);
+}
+INSTANTIATE_TEST_SUITE_P(Constraints, PlannedRunDeathTest, ::testing::ValuesIn(kFaultCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+#endif
 
 }  // namespace
 }  // namespace kelvara::testing

@@ -1,4 +1,5 @@
 // events_test.cpp: what a step reports (Events()) and how long its stages took (Profile()).
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -83,6 +84,78 @@ TEST_F(EventsTest, BothSolverRoutesReportTheSameBreaks)
     const auto flat = run(false);
     EXPECT_FALSE(flat.empty());
     EXPECT_EQ(run(true), flat);
+}
+
+// Ropes hanging from pins, stretched so that some links tear at once and others later: the
+// same breaks, in the same order and with the same stretch bits, on one thread with the cuts
+// kept or made afresh every run, in groups on several threads, and on the records (a
+// constraint whose particle has gone sends every run there).
+TEST_F(EventsTest, BreaksAreTheSameOnEveryRouteAndThreadCount)
+{
+    struct Way {
+        const char* name;
+        int threads;
+        bool freshCuts;
+        bool onRecords;
+    };
+    constexpr int kRopes = 48;
+    constexpr int kLinks = 8;
+    auto run = [](const Way& way) {
+        World world;
+        WorldScope scope(world);
+        SetBounds(0, 0, 800, 800);
+        world.gravityy = 0.3f;
+        world.threads = way.threads;
+        detail::testing::forceSharingSmallStages(world, way.threads > 1);
+        detail::testing::forceSolverSlotOrder(world, way.freshCuts);
+        std::vector<Ref<Constraint>> links;
+        for (int r = 0; r < kRopes; ++r) {
+            const float x = 20.0f + 15.0f * static_cast<float>(r);
+            Ref<Verlet> previous = makeVerlet({.x = x, .y = 20, .id = r + 1, .active = 0});
+            for (int k = 1; k <= kLinks; ++k) {
+                auto next = makeVerlet({.x = x, .y = 20.0f + 10.0f * static_cast<float>(k), .id = r + 1});
+                const int breakpoint = 2 + (r + k) % 6;  // rest length 8, pulled to 10 and by gravity
+                links.push_back(Constraint::Create(previous, next, 1.0f, breakpoint, 0, /*length=*/8.0f));
+                previous = next;
+            }
+        }
+        links[100]->setremove = 1;  // the host's mark: leaves, but is not reported
+        if (way.onRecords) {
+            auto gone = makeVerlet({.x = 700, .y = 700, .id = 99});
+            Constraint::Create(gone, makeVerlet({.x = 710, .y = 700, .id = 99}), 1.0f, 0, 0, -1.0f);
+            gone->remove();
+        }
+        std::vector<std::pair<std::size_t, std::uint32_t>> reported;  // the link's place, the stretch's bits
+        int groups = 0;
+        for (int s = 0; s < 12; ++s) {
+            UpdateWorld(1);
+            groups = std::max(groups, detail::engine(world).solver.groups);
+            for (const ConstraintBreak& b : Events().breaks) {
+                const auto at = std::find(links.begin(), links.end(), b.constraint);
+                reported.emplace_back(static_cast<std::size_t>(at - links.begin()),
+                                      std::bit_cast<std::uint32_t>(b.stretch));
+            }
+        }
+        return std::pair{reported, groups};
+    };
+    constexpr Way kWays[] = {
+        {"one thread, kept cuts", 1, false, false},
+        {"one thread, fresh cuts", 1, true, false},
+        {"2 threads", 2, false, false},
+        {"4 threads", 4, false, false},
+        {"4 threads, fresh cuts", 4, true, false},
+        {"on the records", 1, false, true},
+    };
+    const auto expected = run(kWays[0]).first;
+    ASSERT_GT(expected.size(), 20u);
+    EXPECT_LT(expected.size(), static_cast<std::size_t>(kRopes * kLinks) / 2) << "some links hold";
+    EXPECT_TRUE(std::none_of(expected.begin(), expected.end(), [](const auto& b) { return b.first == 100; }))
+        << "the host's mark is not a break";
+    for (const Way& way : kWays) {
+        const auto [reported, groups] = run(way);
+        EXPECT_EQ(reported, expected) << way.name;
+        EXPECT_EQ(groups > 1, way.threads > 1) << way.name << ": at most " << groups << " groups";
+    }
 }
 
 // ==== Contacts with solid constraints and segments ====
