@@ -2,7 +2,7 @@
 #include "solver/check.hpp"
 
 #include <bit>
-#include <cstring>
+#include <cstdint>
 #include <sstream>
 #include <vector>
 
@@ -75,10 +75,11 @@ void setHeld(SolverRun& run, int stream, int j, const FlatConstraint& it)
     r.k2[at.lane] = it.k2;
 }
 
-template <class T>
-bool sameBits(const T& a, const T& b)
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool sameBits(const FlatConstraint& a, const FlatConstraint& b)
 {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+    return a.i1 == b.i1 && a.i2 == b.i2 && sameBits(a.length, b.length) && sameBits(a.k1, b.k1) && sameBits(a.k2, b.k2);
 }
 
 // The streams cover the slots in order; the rows and rests are placed as the cuts say.
