@@ -134,15 +134,15 @@ RowKernel rowKernel(lanes::LaneSet set)
         set = cpuHasAvx() ? LaneSet::Avx : LaneSet::Sse2;
     }
     switch (set) {
-        case LaneSet::Avx2: return {solveRowsAvx2, lanes::Avx2::kWidth};
-        case LaneSet::Avx: return {solveRowsAvx, lanes::Avx::kWidth};
-        case LaneSet::Sse2: return {solveRows<lanes::Sse2>, lanes::Sse2::kWidth};
+        case LaneSet::Avx2: return {solveRowsAvx2};
+        case LaneSet::Avx: return {solveRowsAvx};
+        case LaneSet::Sse2: return {solveRows<lanes::Sse2>};
         default: break;
     }
 #else
     (void)set;
 #endif
-    return {solveRows<lanes::Scalar>, 1};
+    return {solveRows<lanes::Scalar>};
 }
 
 void solveGroup(SolverRun& run, const RowKernel& kernel, int passes, int group)

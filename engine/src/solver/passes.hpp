@@ -1,4 +1,4 @@
-// solver_passes.hpp: the passes of a solver run, on the records in slot order or on the run's
+// passes.hpp: the passes of a solver run, on the records in slot order or on the run's
 // flat arrays. Internal to the engine.
 #pragma once
 
@@ -13,7 +13,6 @@ namespace kelvara::detail {
 /// streams at once (every width gives the same bits).
 struct RowKernel {
     void (*solve)(Position* positions, std::span<const ConstraintRow> rows, double passFactor);
-    int width;
 };
 
 /// The kernel over the lane type `set` (Best: AVX's four lanes with their doubles in one

@@ -4,9 +4,10 @@
 // A group reads its streams' constraints straight into its rows (a plain run) or into the flat
 // array (any other), checking on the way that no particle is used by two of its streams; the
 // first stream to meet a particle claims it and takes its position. Groups read side by side,
-// so two of them may both claim a particle their streams share; afterwards each group looks
-// at its claims again, and a particle claimed by two groups is left to only one of them. With
-// one group there is nothing to look at again.
+// so two of them may both claim a particle their streams share (when the cuts went stale);
+// once all have read, each group looks at its claims again, and a particle claimed by two is
+// held by only one of them then: the other finds it, and the run is cut afresh. With one group
+// there is nothing to look at again.
 #include "solver/plan.hpp"
 
 #include <algorithm>
@@ -60,9 +61,9 @@ void storeShared(T& at, T value)
     }
 }
 
-// One group's reading of its streams. Takes the arrays by pointer and the flags by value so
-// that they stay in registers: a stream number is a two-byte store, which may alias anything.
-// With several groups reading side by side, each lists the particles it claims.
+// One group's reading of its streams. Holds the arrays by pointer and the flags by value, so
+// that they stay in registers through the loop. With several groups reading side by side, each
+// lists the particles it claims.
 template <bool kShared>
 struct StreamReader {
     const World& w;
@@ -325,6 +326,9 @@ SolverRoute planRun(World& w, SolverRun& run, SolverLayout& layout, ScratchBlock
             case Read::NotPlain: layout.plain = false; break;
             case Read::Recut:
                 KV_ASSERT(!fresh, "fresh cuts part no particle's uses");
+                if (fresh) {
+                    return run.route = SolverRoute::InOrder;
+                }
                 fresh = true;
                 break;
         }
