@@ -5,8 +5,9 @@
 // one step to the next, and new ones join at the end, so a run reads by the cuts of an earlier
 // run, checking on the way that no particle is used in two streams (plan.cpp). The cuts are
 // made again when that check fails (a removal moved a constraint), when the rests past the rows
-// have grown by a thirty-second of a group since the cuts were made (new constraints all join
-// the last stream), or when the count has fallen below the last cut. A world may be stepped on
+// have grown by a 256th of the constraints since the cuts were made (new constraints all join
+// the last stream, whose rest is solved one constraint after another), or when the count has
+// fallen below the last cut. A world may be stepped on
 // different thread counts in turn, so the cuts are kept for each number of groups asked for.
 #include "solver/layout.hpp"
 
@@ -23,6 +24,11 @@ constexpr int kMinStreamed = 64;  // fewer constraints: one stream
 
 // Constraints per group at least: smaller groups are not worth a thread of their own.
 constexpr int kMinGroup = kStreams * 8;
+
+// The rests may grow by this share of the constraints before the cuts are made again: cutting
+// takes about as long as reading the run once, and a world that adds a box a step (6
+// constraints) then cuts every 80 steps at 20,000 boxes.
+constexpr int kRestsGrowth = 256;
 
 // Runs that read as one stream after cutting failed: a world whose constraints cannot be cut
 // (one body's constraints spread over the registry) does not pay for a failed try every run.
@@ -138,7 +144,7 @@ bool keptCuts(const World& w, SolverLayout& layout, int groups, SolverRun& run)
     run.cuts.back() = count;
     run.streams = static_cast<int>(run.cuts.size()) - 1;
     run.groups = run.streams / kStreams;
-    return restsOf(run.cuts) <= kept.restsAtCut + count / (32 * run.groups);
+    return restsOf(run.cuts) <= kept.restsAtCut + count / kRestsGrowth;
 }
 
 bool cutAfresh(const World& w, SolverRun& run, SolverLayout& layout, int groups)
