@@ -7,8 +7,8 @@
 // made again when that check fails (a removal moved a constraint), when the rests past the rows
 // have grown by a 256th of the constraints since the cuts were made (new constraints all join
 // the last stream, whose rest is solved one constraint after another), or when the count has
-// fallen below the last cut. A world may be stepped on
-// different thread counts in turn, so the cuts are kept for each number of groups asked for.
+// fallen below the last cut. A world may be stepped on different thread counts in turn, so the
+// cuts are kept for each number of groups asked for.
 #include "solver/layout.hpp"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kMinStreamed = 64;  // fewer constraints: one stream
 
-// Constraints per group at least: smaller groups are not worth a thread of their own.
+// Constraints per group at least (eight per stream): fewer groups for fewer constraints.
 constexpr int kMinGroup = kStreams * 8;
 
 // The rests may grow by this share of the constraints before the cuts are made again: cutting
