@@ -11,13 +11,18 @@
 
 namespace kelvara::detail {
 
-/// Whether v is the particle in its registry slot (the host may have written `index`): only
-/// then may the run keep its position at that slot.
+/// Whether v, whose `index` is `slot`, is the particle in that slot of a registry's `count`
+/// used `slots` (the host may have written `index`): only then may the run keep its position at
+/// that slot.
+inline bool inItsSlot(const Ref<Verlet>* slots, int count, int slot, const Verlet& v)
+{
+    return static_cast<unsigned>(slot) < static_cast<unsigned>(count) &&
+           slots[static_cast<std::size_t>(slot)].get() == &v;
+}
+
 inline bool inItsSlot(const World& w, const Verlet& v)
 {
-    const int slot = v.index;
-    return static_cast<unsigned>(slot) < static_cast<unsigned>(w.verletcount) &&
-           w.verlets[static_cast<std::size_t>(slot)].get() == &v;
+    return inItsSlot(w.verlets.data(), w.verletcount, v.index, v);
 }
 
 /// The records are read once per step, far ahead of use.

@@ -66,16 +66,19 @@ void storeShared(T& at, T value)
 // lists the particles it claims.
 template <bool kShared>
 struct StreamReader {
-    const World& w;
     const Ref<Constraint>* slots;
     int count;
+    const Ref<Verlet>* particles;  ///< the particle registry's slots, of which `particleCount` are used
+    int particleCount;
     std::int16_t* streamOf;
     Position* positions;
     int* member;  ///< kShared: where the next particle claimed is listed
     bool mayBreak = false;
     bool plain = true;
 
-    // Constraint `slot` of `stream` into `into` (and its extra, when not null).
+    // Constraint `slot` of `stream` into `into`, and its extra when the run goes to the flat
+    // array; reading into rows stops at the first constraint off the plain path.
+    template <bool kIntoRows>
     Read take(int stream, int slot, FlatConstraint& into, FlatExtra* extra)
     {
         prefetchConstraint(slots, slot, count);
@@ -84,22 +87,28 @@ struct StreamReader {
         Verlet& v2 = *c.v2;
         const int i1 = v1.index;
         const int i2 = v2.index;
-        if (v1.deleted != 0 || v2.deleted != 0 || !inItsSlot(w, v1) || !inItsSlot(w, v2)) {
+        if (v1.deleted != 0 || v2.deleted != 0 || !inItsSlot(particles, particleCount, i1, v1) ||
+            !inItsSlot(particles, particleCount, i2, v2)) {
             return Read::InOrder;
         }
         if (!claim(stream, i1, v1) || !claim(stream, i2, v2)) {
             return Read::Recut;
         }
-        const MassShares k = sharesOf(v1.mass, v2.mass);
-        into = FlatConstraint{i1, i2, c.Length, k.first, k.second};
-        mayBreak |= (c.breakpoint > 0.0f) | (c.setremove != 0);
-        if (extra != nullptr) {
+        const bool stiff =
+            branchOf(c.Elasticity, v1.mass, v2.mass, v1.active, v2.active) == Branch::Both && !(c.breakpoint > 0.0f);
+        if constexpr (kIntoRows) {
+            if (!stiff) {
+                return Read::NotPlain;
+            }
+            mayBreak |= c.setremove != 0;  // a plain constraint leaves only by the host's mark
+        } else {
+            plain &= stiff;
+            mayBreak |= (c.breakpoint > 0.0f) | (c.setremove != 0);
             *extra = FlatExtra{extraOf(c.Elasticity, c.breakpoint, v1.mass, v2.mass, v1.active, v2.active),
                                c.setremove != 0, false, 0.0f};
         }
-        if (branchOf(c.Elasticity, v1.mass, v2.mass, v1.active, v2.active) != Branch::Both || c.breakpoint > 0.0f) {
-            plain = false;
-        }
+        const MassShares k = sharesOf(v1.mass, v2.mass);
+        into = FlatConstraint{i1, i2, c.Length, k.first, k.second};
         return Read::Done;
     }
 
@@ -138,11 +147,9 @@ Read readRows(StreamReader<kShared>& reader, SolverRun& run, int group)
         for (int k = 0; k < kStreams; ++k) {
             for (int i = blockBegin; i < blockEnd; ++i) {
                 FlatConstraint it;
-                if (const Read result = reader.take(first + k, cuts[k] + i, it, nullptr); result != Read::Done) {
+                if (const Read result = reader.template take<true>(first + k, cuts[k] + i, it, nullptr);
+                    result != Read::Done) {
                     return result;
-                }
-                if (!reader.plain) {
-                    return Read::NotPlain;
                 }
                 ConstraintRow& row = rows[i];
                 row.i1[k] = it.i1;
@@ -156,11 +163,8 @@ Read readRows(StreamReader<kShared>& reader, SolverRun& run, int group)
     for (int k = 0; k < kStreams; ++k) {
         FlatConstraint* rest = &run.tail[static_cast<std::size_t>(run.tailCuts[static_cast<std::size_t>(first + k)])];
         for (int i = cuts[k] + shortest; i < cuts[k + 1]; ++i) {
-            if (const Read result = reader.take(first + k, i, *rest++, nullptr); result != Read::Done) {
+            if (const Read result = reader.template take<true>(first + k, i, *rest++, nullptr); result != Read::Done) {
                 return result;
-            }
-            if (!reader.plain) {
-                return Read::NotPlain;
             }
         }
     }
@@ -176,7 +180,7 @@ Read readItems(StreamReader<kShared>& reader, SolverRun& run, int group)
         const auto stream = static_cast<std::size_t>(first + k);
         for (int i = run.cuts[stream]; i < run.cuts[stream + 1]; ++i) {
             const auto slot = static_cast<std::size_t>(i);
-            if (const Read result = reader.take(first + k, i, run.items[slot], &run.extras[slot]);
+            if (const Read result = reader.template take<false>(first + k, i, run.items[slot], &run.extras[slot]);
                 result != Read::Done) {
                 return result;
             }
@@ -194,8 +198,8 @@ Read readGroup(const World& w, SolverRun& run, int group, bool intoRows)
         kShared
             ? &run.memberRoom[2 * static_cast<std::size_t>(run.cuts[static_cast<std::size_t>(run.firstStream(group))])]
             : nullptr;
-    StreamReader<kShared> reader{
-        w, w.constraints.data(), w.constraintcount, run.streamOf.data(), run.positions.data(), members};
+    StreamReader<kShared> reader{w.constraints.data(), w.constraintcount,    w.verlets.data(), w.verletcount,
+                                 run.streamOf.data(),  run.positions.data(), members};
     const Read result = intoRows ? readRows(reader, run, group) : readItems(reader, run, group);
     mine.members = std::span<int>(members, reader.member);
     mine.mayBreak = reader.mayBreak;
@@ -352,14 +356,19 @@ void storeAll(World& w, const SolverRun& run)
 {
     const int particles = w.verletcount;
     const Ref<Verlet>* slots = w.verlets.data();
-    constexpr int kAhead = 8;  // the records left the cache during the passes
-    for (int p = 0; p < particles; ++p) {
-        if (p + kAhead < particles) {
-            prefetch(slots[p + kAhead].get());
-        }
+    const auto storeUsed = [&](int p) {
         if (run.streamOf[static_cast<std::size_t>(p)] >= 0) {
             storeParticle(slots, run.positions.data(), p);
         }
+    };
+    constexpr int kAhead = 8;  // the records left the cache during the passes
+    int p = 0;
+    for (; p + kAhead < particles; ++p) {
+        prefetch(slots[p + kAhead].get());
+        storeUsed(p);
+    }
+    for (; p < particles; ++p) {
+        storeUsed(p);
     }
 }
 
