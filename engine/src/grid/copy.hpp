@@ -31,6 +31,8 @@
 
 #include <kelvara/verlets.hpp>
 #include "grid/cells.hpp"
+#include "rules/pair_contact.hpp"
+#include "rules/pair_rule.hpp"
 
 namespace kelvara::detail {
 
@@ -41,52 +43,46 @@ class Workers;
 /// Entries the scans may read past the last particle (the widest lane type's width).
 constexpr int kCopySpare = 8;
 
-/// A particle's flags as the walk reads them.
-enum CopyState : std::uint8_t { kGhost = 1, kDeleted = 2, kActive = 4 /* active == 1 */, kDone = 8 };
-
 /// What the walk reads of one particle.
 struct CopyEntry {
     float x;
     float y;
     float siz;  ///< NaN for a fluid particle: it may bond at any distance
     std::int32_t id;
-    std::uint8_t state;
-};
+    std::uint8_t state;  ///< the pair rule's flags (rules/pair_rule.hpp)
 
-inline std::uint8_t stateOf(const Verlet& v)
-{
-    return static_cast<std::uint8_t>((v.ghost != 0 ? kGhost : 0) | (v.deleted != 0 ? kDeleted : 0) |
-                                     (v.active == 1 ? kActive : 0) | (v.done != 0 ? kDone : 0));
-}
+    bool operator==(const CopyEntry&) const = default;
+};
 
 inline CopyEntry entryOf(const Verlet& v)
 {
     const float siz = v.fluid != 0 ? std::numeric_limits<float>::quiet_NaN() : v.Siz;
-    return CopyEntry{v.X, v.Y, siz, v.ID, stateOf(v)};
+    return CopyEntry{v.X, v.Y, siz, v.ID, pairFlagsOf(v)};
 }
 
-/// What a solid contact reads and writes of one particle beside its entry (see solidResponse).
+#define KELVARA_BODY_MEMBER(type, name, written) type name;
+#define KELVARA_BODY_FROM_RECORD(type, name, written) .name = v.name,
+#define KELVARA_BODY_TO_RECORD(type, name, written)                                                                    \
+    if constexpr (written) {                                                                                           \
+        v.name = b.name;                                                                                               \
+    }
+
+/// What a solid contact reads and writes of one particle beside its entry: the fields of
+/// KELVARA_CONTACT_BODY_FIELDS (rules/pair_contact.hpp), in their order.
 struct ContactBody {
-    float OX;
-    float OY;
-    float NX;
-    float NY;
-    float fricap;
-    float mass;
-    float friccr;
+    KELVARA_CONTACT_BODY_FIELDS(KELVARA_BODY_MEMBER)
+
+    bool operator==(const ContactBody&) const = default;
 };
 
-inline ContactBody contactBodyOf(const Verlet& v) { return {v.OX, v.OY, v.NX, v.NY, v.fricap, v.mass, v.friccr}; }
+inline ContactBody contactBodyOf(const Verlet& v) { return {KELVARA_CONTACT_BODY_FIELDS(KELVARA_BODY_FROM_RECORD)}; }
 
-/// The body's results back into the record (a contact writes nothing else).
-inline void storeContactBody(const ContactBody& b, Verlet& v)
-{
-    v.OX = b.OX;
-    v.OY = b.OY;
-    v.NX = b.NX;
-    v.NY = b.NY;
-    v.fricap = b.fricap;
-}
+/// The body's results back into the record: the fields a contact writes, and nothing else.
+inline void storeContactBody(const ContactBody& b, Verlet& v) { KELVARA_CONTACT_BODY_FIELDS(KELVARA_BODY_TO_RECORD) }
+
+#undef KELVARA_BODY_MEMBER
+#undef KELVARA_BODY_FROM_RECORD
+#undef KELVARA_BODY_TO_RECORD
 
 /// A pair a turn's scans found: the cell pair's place in the turn (as in CellTurn), then the
 /// first and second particle in cell order.

@@ -11,6 +11,7 @@
 #include <kelvara/grid.hpp>
 #include <kelvara/verlets.hpp>
 #include "grid/cells.hpp"
+#include "rules/pair_rule.hpp"
 
 namespace kelvara::detail {
 
@@ -34,12 +35,11 @@ struct WalkFrom {
 /// forEachCellTurn guarantees that b's particles have not had their turn.
 ///
 /// Our own mend, so that the grid is purely a broad phase offering the same pairs as the
-/// all-pairs loop of the particle pass (which makes only active, non-ghost particles first):
-///   - a ghost first particle is skipped (ghosts are left out of collisions; its mark is set);
-///   - a pair of which neither particle is active (active == 1) is skipped, so two fixed
-///     particles (say the end particles of two segments) never react with each other;
-///   - a removed particle (a reaction may remove one during the pass) is skipped.
-/// Pairs of an active and a fixed particle are offered as the cells order them.
+/// all-pairs loop of the particle pass (which makes only active, non-ghost particles first): a
+/// ghost or removed first particle sits its turn out (sitsTurnOut; its mark is set), and the
+/// partners pass the skip rule of every walk (offerable: not itself, not done, not removed,
+/// one of the two active). Pairs of an active and a fixed particle are offered as the cells
+/// order them.
 template <class Cells>
 void walkCellPair(Cells& cells, int a, int b, WalkFrom from = {})
 {
@@ -70,9 +70,8 @@ void walkCellPair(Cells& cells, int a, int b, WalkFrom from = {})
 }
 
 /// Two cells' own VIG arrays as walkCellPair walks them: cell 0 is `first`, cell 1 `second`
-/// (the same cell for a cell with itself). Each pair goes to `pair(p, q)` unless q is p itself,
-/// has had its turn in p's cell, is removed, or neither is active; `pair` (the pair test) skips
-/// a q that has had its turn in an earlier cell.
+/// (the same cell for a cell with itself). Each pair that passes the skip rule goes to
+/// `pair(p, q)`.
 template <class PairFn>
 class RecordCells {
 public:
@@ -81,7 +80,7 @@ public:
     static int begin(int) { return 0; }
     int end(int c) const { return cells_[c]->VIGcount; }
     void mark(int c, int i) { at(c, i).done = 1; }
-    bool skipsTurn(int c, int i) const { return at(c, i).ghost != 0 || at(c, i).deleted != 0; }
+    bool skipsTurn(int c, int i) const { return sitsTurnOut(pairFlagsOf(at(c, i))); }
     bool active(int c, int i) const { return at(c, i).active == 1; }
 
     void offer(int a, int i, int b, int j, int end, bool pActive)
@@ -89,10 +88,9 @@ public:
         Verlet& p = at(a, i);
         for (; j < end; ++j) {
             Verlet& q = at(b, j);
-            if (&p == &q || (a == b && q.done != 0) || (!pActive && q.active != 1) || q.deleted != 0) {
-                continue;
+            if (offerable(&p == &q, pActive, pairFlagsOf(q))) {
+                pair_(p, q);
             }
-            pair_(p, q);
         }
     }
 

@@ -57,8 +57,6 @@ bool beyondReach(const ScanInputs& in, int i, float gap)
     return gap > 0.0f && gap >= reach;
 }
 
-constexpr std::uint8_t kSitsOut = kGhost | kDeleted;
-
 // A turn's scans with one lane type: each particle's lanes are set up once for both of its ranges.
 template <class L, bool kSolid>
 void scanTurnWith(const ScanInputs& in, const TurnRanges& t, const HitSink& hits)
@@ -72,7 +70,7 @@ void scanTurnWith(const ScanInputs& in, const TurnRanges& t, const HitSink& hits
         }
     }
     for (int i = t.begin; i < t.end; ++i) {
-        if ((in.state[i] & kSitsOut) != 0) {
+        if (sitsTurnOut(in.state[i])) {
             continue;
         }
         const Lanes probe(in, i);
@@ -98,7 +96,7 @@ void scanTurnWith(const ScanInputs& in, const TurnRanges& t, const HitSink& hits
                 continue;
             }
         }
-        if ((in.state[i] & kSitsOut) == 0) {
+        if (!sitsTurnOut(in.state[i])) {
             scanListing(Lanes(in, i), t.end, t.endRight, [&](int j) { hits.add(WalkHit{3, i, j}); });
         }
     }

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <thread>
+#include <type_traits>
 
 #include "core/registry.hpp"
 #include "core/workers.hpp"
@@ -28,24 +29,47 @@
 #include "grid/scan.hpp"
 #include "rules/id_rules.hpp"
 #include "rules/pair_contact.hpp"
+#include "rules/pair_rule.hpp"
 #include "rules/pair_test.hpp"
 
 namespace kelvara::detail {
 
 namespace {
 
-// One particle of a contact on the copy, in the form solidResponse takes.
+#define KELVARA_COPY_MEMBER(type, name, written) std::conditional_t<written, type&, type> name;
+#define KELVARA_COPY_FROM_BODY(type, name, written) .name = b.name,
+
+// One particle of a contact on the copy, in the form solidContact takes: the listed fields of
+// rules/pair_contact.hpp, the entry's by value, the body's written ones by reference.
 struct CopyParticle {
-    float X;
-    float Y;
-    int active;
-    float& OX;
-    float& OY;
-    float& NX;
-    float& NY;
-    float& fricap;
-    float mass;
-    float friccr;
+    KELVARA_CONTACT_ENTRY_FIELDS(KELVARA_COPY_MEMBER)
+    KELVARA_CONTACT_BODY_FIELDS(KELVARA_COPY_MEMBER)
+};
+
+static_assert(
+    requires(CopyParticle & a, CopyParticle& b) { solidContact(1.0, a, b, 1.0f, 0.0f, 1.0f, 2.0f); },
+    "the contact rule reads or writes a field the copy does not lay out");
+
+CopyParticle copyParticleOf(float x, float y, std::uint8_t state, ContactBody& b)
+{
+    return CopyParticle{
+        .X = x, .Y = y, .active = (state & kActive) != 0 ? 1 : 0, KELVARA_CONTACT_BODY_FIELDS(KELVARA_COPY_FROM_BODY)};
+}
+
+#undef KELVARA_COPY_MEMBER
+#undef KELVARA_COPY_FROM_BODY
+
+// Two entries of the copy as cheapReject reads them.
+struct CopyPair {
+    std::uint8_t stateA;
+    std::uint8_t stateB;
+    std::int32_t a;
+    std::int32_t b;
+
+    bool secondGhost() const { return (stateB & kGhost) != 0; }
+    bool eitherDeleted() const { return ((stateA | stateB) & kDeleted) != 0; }
+    int idA() const { return a; }
+    int idB() const { return b; }
 };
 
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
@@ -79,7 +103,7 @@ public:
     int begin(int c) const { return start_[c]; }
     int end(int c) const { return start_[c + 1]; }
     void mark(int, int i) { state_[i] |= kDone; }
-    bool skipsTurn(int, int i) const { return (state_[i] & (kGhost | kDeleted)) != 0; }
+    bool skipsTurn(int, int i) const { return sitsTurnOut(state_[i]); }
     bool active(int, int i) const { return (state_[i] & kActive) != 0; }
     void offer(int, int i, int, int j, int end, bool pActive)
     {
@@ -92,7 +116,6 @@ private:
     void finishExactly(int g, bool hasRight, bool hasDown, int k, WalkFrom from);
     bool take(int i, int j, bool pActive);
     bool answerOnCopy(int i, int j);
-    CopyParticle copyParticle(int k, std::uint8_t state);
     void handOver(int k, Verlet& v);
     bool refresh(int k, const Verlet& v);
 
@@ -166,10 +189,7 @@ bool FlatWalk::take(int i, int j, bool pActive)
 {
     Verlet& p = *copy_.order[static_cast<std::size_t>(i)];
     Verlet& q = *copy_.order[static_cast<std::size_t>(j)];
-    const std::uint8_t qState = state_[j];
-    // q has had its turn (its own cell's walk has passed it)
-    const bool qDone = (qState & kDone) != 0;
-    if (&p == &q || qDone || !(pActive || (qState & kActive) != 0) || (qState & kDeleted) != 0) {
+    if (!offerable(&p == &q, pActive, state_[j])) {
         return true;
     }
     ++pairsTaken_;
@@ -208,31 +228,22 @@ bool FlatWalk::answerOnCopy(int i, int j)
     }
     const float dx = in_.x[i] - in_.x[j];
     const float dy = in_.y[i] - in_.y[j];
-    if (dx == 0.0f && dy == 0.0f) {
-        return false;
-    }
     const std::uint8_t stateI = state_[i];
     const std::uint8_t stateJ = state_[j];
-    // the pair test's rejections, all pure reads here
-    if ((stateJ & kGhost) != 0 || !pairInReach(dx, dy, in_.reach) || ((stateI | stateJ) & kDeleted) != 0 ||
-        !idVerletsCollide(w_, in_.id[i], in_.id[j])) {
-        return true;
+    const Cheap cheap = cheapReject(w_, CopyPair{stateI, stateJ, in_.id[i], in_.id[j]}, dx, dy, in_.reach);
+    if (cheap != Cheap::Near) {
+        return cheap == Cheap::Rejected;
     }
-    CopyParticle a = copyParticle(i, stateI);
-    CopyParticle b = copyParticle(j, stateJ);
+    ContactBody& bodyI = copy_.body[static_cast<std::size_t>(copy_.slotOf[i])];
+    ContactBody& bodyJ = copy_.body[static_cast<std::size_t>(copy_.slotOf[j])];
+    CopyParticle a = copyParticleOf(in_.x[i], in_.y[i], stateI, bodyI);
+    CopyParticle b = copyParticleOf(in_.x[j], in_.y[j], stateJ, bodyJ);
     if (solidContact(stiffness_, a, b, dx, dy, pairDistance(dx, dy), sizI + sizJ)) {
         copy_.touched[static_cast<std::size_t>(copy_.slotOf[i])] = 1;
         copy_.touched[static_cast<std::size_t>(copy_.slotOf[j])] = 1;
         ++contacts_;
     }
     return true;
-}
-
-CopyParticle FlatWalk::copyParticle(int k, std::uint8_t state)
-{
-    ContactBody& b = copy_.body[static_cast<std::size_t>(copy_.slotOf[k])];
-    return CopyParticle{in_.x[k], in_.y[k], (state & kActive) != 0 ? 1 : 0, b.OX, b.OY, b.NX, b.NY, b.fricap,
-                        b.mass,   b.friccr};
 }
 
 // Before a pair on the records: the copy's contacts so far reach the record.

@@ -39,8 +39,6 @@ struct SegmentHit {
 
 struct EngineState {
     WorldCore core;
-    /// The all-pairs pass's particles as its turns began (removal moves registry slots).
-    std::vector<Verlet*> pairTurns;
     ScratchBlock scratch;
     GridCopy grid;
     SolverRun solver;

@@ -35,28 +35,28 @@ void integrateAll(World& w)
 }
 
 // All-pairs pass: each simulated particle, in slot order, is pushed inside the bounds, marked
-// as having had its turn, and tested against every particle; the pair test skips partners that
-// have had their turn, so each pair is tested once, the lower slot first. Returns the solid
-// contacts made.
+// as having had its turn, and offered every slot as partner; a partner that has had its turn
+// is skipped (offerable), so each pair meets once, the one whose turn comes first as the first.
+// Returns the solid contacts made.
 //
-// A reaction can remove particles while this runs, and a removal moves the last particle into
-// the freed slot. The pass therefore walks the particles as they were when it began: each has
-// one turn and meets every other once, whatever the removals; a removed particle gets no turn
-// and meets nobody, and a particle removed during its own turn stops testing. Removed particles
-// stay alive until the step is over.
-long long collideAllPairs(World& w, std::vector<Verlet*>& turns)
+// Both loops walk the live registry by slot, each bound read when its loop starts. A reaction
+// can remove a particle meanwhile, which moves the last particle into the freed slot: that
+// particle takes its turn in its new slot when the outer loop has yet to reach it, and in its
+// old one (which keeps its reference) when it has passed it. Slots met again that way hold a
+// particle removed (skipped) or one that has had its turn (skipped), so every particle has one
+// turn and meets every other once: a reaction removes only the pair's own two particles, and a
+// partner moved into the slot just tested is met in its old slot, which the loop still reaches.
+// A particle removed during its own turn stops testing. Removed particles stay alive until
+// the step is over.
+long long collideAllPairs(World& w)
 {
     const Bounds bounds(w);
-    turns.clear();
-    for (int i = 0; i < w.verletcount; ++i) {
-        turns.push_back(w.verlets[static_cast<std::size_t>(i)].get());
-    }
     long long contacts = 0;
-    const std::size_t count = turns.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Verlet& p = *turns[i];
+    const int turns = w.verletcount;
+    for (int i = 0; i < turns; ++i) {
+        Verlet& p = *w.verlets[static_cast<std::size_t>(i)];
         if (p.active != 1 || p.deleted != 0 || p.done != 0) {
-            continue;
+            continue;  // fixed, removed, or its turn came in another slot
         }
         bounds.keep(p);
         p.done = 1;
@@ -64,8 +64,13 @@ long long collideAllPairs(World& w, std::vector<Verlet*>& turns)
         if (p.ghost != 0) {
             continue;
         }
-        for (std::size_t j = 0; j < count; ++j) {
-            contacts += collideVerlets(w, p, *turns[j]);
+        const int partners = w.verletcount;
+        for (int j = 0; j < partners; ++j) {
+            Verlet& q = *w.verlets[static_cast<std::size_t>(j)];
+            if (!offerable(&p == &q, true, pairFlagsOf(q))) {
+                continue;
+            }
+            contacts += collideVerletsUnmarked(w, p, q);
             if (p.deleted != 0) {
                 break;
             }
@@ -180,7 +185,7 @@ void particleStage(StepContext& ctx)
         contacts = particlePassWithGrid(ctx);
     } else {
         integrateAll(w);
-        contacts = collideAllPairs(w, ctx.engine.pairTurns);
+        contacts = collideAllPairs(w);
         applyDisplacements(w, [](int, Verlet&) {});
     }
     if (ctx.reporting) {
