@@ -8,6 +8,7 @@
 
 #include <kelvara/verlets.hpp>
 #include "grid/cells.hpp"
+#include "grid/check.hpp"
 #include "grid/copy.hpp"
 #include "grid/pairs.hpp"
 #include "grid/walk.hpp"
@@ -154,6 +155,8 @@ int Grid::Update()
     detail::placeParticles(
         w, engine.grid, engine.scratch,
         {.edges = detail::edgesPayOff(engine, w.verletcount), .workers = &engine.workers, .chunks = threads});
+    detail::plantCopyFault(engine.grid, engine.forced.copyFault);
+    detail::validateGridCopy(w, engine.grid);
     detail::walkPairs(w, engine.grid, ctx.scanLanes, engine.workers, threads);
     return 0;
 }

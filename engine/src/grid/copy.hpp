@@ -50,8 +50,6 @@ struct CopyEntry {
     float siz;  ///< NaN for a fluid particle: it may bond at any distance
     std::int32_t id;
     std::uint8_t state;  ///< the pair rule's flags (rules/pair_rule.hpp)
-
-    bool operator==(const CopyEntry&) const = default;
 };
 
 inline CopyEntry entryOf(const Verlet& v)
@@ -71,8 +69,6 @@ inline CopyEntry entryOf(const Verlet& v)
 /// KELVARA_CONTACT_BODY_FIELDS (rules/pair_contact.hpp), in their order.
 struct ContactBody {
     KELVARA_CONTACT_BODY_FIELDS(KELVARA_BODY_MEMBER)
-
-    bool operator==(const ContactBody&) const = default;
 };
 
 inline ContactBody contactBodyOf(const Verlet& v) { return {KELVARA_CONTACT_BODY_FIELDS(KELVARA_BODY_FROM_RECORD)}; }

@@ -14,6 +14,7 @@
 #include "core/scratch.hpp"
 #include "core/workers.hpp"
 #include "core/world_core.hpp"
+#include "grid/check.hpp"
 #include "grid/copy.hpp"
 #include "solver/plan.hpp"
 
@@ -26,6 +27,7 @@ struct ForcedPaths {
     bool solverSlotOrder = false;   ///< the solver reads every run in slot order, never by a kept layout
     int crowded = -1;               ///< the grid pass's crowded-scene paths: 1 always, 0 never, -1 by the last walk
     bool shareSmallStages = false;  ///< stages take the world's threads whatever their size
+    CopyFault copyFault = CopyFault::None;  ///< planted in the grid's copy after placing, for its check to catch
 };
 
 /// A particle moved by a segment in the bounds-and-segments stage, by registry slots; `x`, `y`

@@ -8,6 +8,7 @@
 #include <kelvara/verlets.hpp>
 
 #include "core/assert.hpp"
+#include "grid/check.hpp"
 #include "grid/copy.hpp"
 #include "grid/walk.hpp"
 #include "rules/bounds.hpp"
@@ -103,6 +104,8 @@ long long particlePassWithGrid(StepContext& ctx)
                     .integrate = &integrate,
                     .workers = &engine.workers,
                     .chunks = threads});
+    plantCopyFault(copy, engine.forced.copyFault);
+    validateGridCopy(w, copy);
     w.maxsize = integrate.maxsize();
     walkPairs(w, copy, ctx.scanLanes, engine.workers, threads);
     // The displacements, with the copy's contacts handed to the records on the way. Nothing in a

@@ -48,6 +48,10 @@ inline void forceCrowded(World& w, int crowded) { engine(w).forced.crowded = cro
 /// Every stage takes the world's threads (SetThreads), however little work it has.
 inline void forceSharingSmallStages(World& w, bool share) { engine(w).forced.shareSmallStages = share; }
 
+/// A fault planted in the grid's copy after every placing, which the copy's check (validating
+/// builds) must catch.
+inline void plantGridCopyFault(World& w, CopyFault fault) { engine(w).forced.copyFault = fault; }
+
 /// Bytes the world's scratch block holds now.
 inline std::size_t scratchCapacity(const World& w) { return engine(w).scratch.capacity(); }
 

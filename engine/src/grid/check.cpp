@@ -1,0 +1,147 @@
+// check.cpp: the grid copy's check and the faults a test plants in it.
+#include "grid/check.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <utility>
+
+#include <kelvara/grid.hpp>
+#include <kelvara/verlets.hpp>
+
+namespace kelvara::detail {
+
+namespace {
+
+// Bit for bit, so that NaN values (fluid radii, a host's) compare equal.
+template <class T>
+bool sameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool occupiedBit(const GridCopy& copy, std::size_t c) { return ((copy.occupied[c / 64] >> (c % 64)) & 1) != 0; }
+
+// The starts: one per cell and one past the last, from 0 rising to the particles placed.
+std::string checkStarts(const World& w, const GridCopy& copy, std::size_t cells)
+{
+    std::ostringstream out;
+    int placed = 0;
+    for (int i = 0; cells != 0 && i < w.verletcount; ++i) {  // no cells: nothing placed, cellOf unwritten
+        placed += copy.cellOf[static_cast<std::size_t>(i)] >= 0 ? 1 : 0;
+    }
+    if (copy.start.size() != cells + 1 || copy.start[0] != 0 || copy.start[cells] != placed) {
+        out << "grid copy: the cell starts do not run from 0 to the " << placed << " particles placed";
+        return out.str();
+    }
+    for (std::size_t c = 0; c < cells; ++c) {
+        if (copy.start[c] > copy.start[c + 1]) {
+            out << "grid copy: cell starts out of order at cell " << c;
+            return out.str();
+        }
+    }
+    return {};
+}
+
+// Cell c's array, its bit of occupancy and its run in the copy.
+std::string checkCell(const GridCopy& copy, std::size_t c)
+{
+    const Grid& cell = copy.cells[c];
+    const int first = copy.start[c];
+    const int count = copy.start[c + 1] - first;
+    std::ostringstream out;
+    if (cell.VIGcount != count || occupiedBit(copy, c) != (count != 0)) {
+        out << "grid copy: cell " << c << " holds " << cell.VIGcount << " particles, its run " << count;
+        return out.str();
+    }
+    for (int k = 0; k < count; ++k) {
+        if (cell.VIG[static_cast<std::size_t>(k)] != copy.order[static_cast<std::size_t>(first + k)]) {
+            out << "grid copy: cell " << c << "'s run differs from its particles at " << k;
+            return out.str();
+        }
+    }
+    return {};
+}
+
+// Entry k of cell c against its record: the values, the cell and the contact body.
+std::string checkEntry(const World& w, const GridCopy& copy, const CellMapping& map, std::size_t c, std::size_t k)
+{
+    const Verlet* v = copy.order[k];
+    std::ostringstream out;
+    if (v == nullptr || v->done == 0 || v->GD != &copy.cells[c] || map.cellOf(*v) != static_cast<int>(c)) {
+        out << "grid copy: entry " << k << " is not a particle placed in cell " << c;
+        return out.str();
+    }
+    const CopyEntry record = entryOf(*v);
+    if (!sameBits(copy.x[k], record.x) || !sameBits(copy.y[k], record.y) || !sameBits(copy.siz[k], record.siz) ||
+        copy.id[k] != record.id || (copy.state[k] | kDone) != record.state) {
+        out << "grid copy: entry " << k << " differs from its record";
+        return out.str();
+    }
+    if (copy.onCopy) {
+        const auto slot = static_cast<std::size_t>(copy.slotOf[k]);
+        if (slot >= static_cast<std::size_t>(w.verletcount) || w.verlets[slot].get() != v ||
+            !sameBits(copy.body[slot], contactBodyOf(*v)) || copy.touched[slot] != 0) {
+            out << "grid copy: the contact body of entry " << k << " differs from its record";
+            return out.str();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string checkGridCopy(const World& w, const GridCopy& copy)
+{
+    const std::size_t cells = copy.cells != nullptr ? cellCount(w) : 0;
+    if (std::string problem = checkStarts(w, copy, cells); !problem.empty()) {
+        return problem;
+    }
+    const CellMapping map(w);
+    for (std::size_t c = 0; c < cells; ++c) {
+        if (copy.start[c] == copy.start[c + 1] && copy.cells[c].VIGcount == 0 && !occupiedBit(copy, c)) {
+            continue;  // empty, as most cells of a large grid
+        }
+        if (std::string problem = checkCell(copy, c); !problem.empty()) {
+            return problem;
+        }
+        for (int k = copy.start[c]; k < copy.start[c + 1]; ++k) {
+            if (std::string problem = checkEntry(w, copy, map, c, static_cast<std::size_t>(k)); !problem.empty()) {
+                return problem;
+            }
+        }
+    }
+    return {};
+}
+
+void plantCopyFault(GridCopy& copy, CopyFault fault)
+{
+    const std::size_t placed = copy.start.empty() ? 0 : static_cast<std::size_t>(copy.start.back());
+    std::size_t held = 0;  // the first cell holding particles
+    while (held + 1 < copy.start.size() && copy.start[held] == copy.start[held + 1]) {
+        ++held;
+    }
+    if (fault == CopyFault::None || placed < 2 || held + 1 >= copy.start.size()) {
+        return;
+    }
+    switch (fault) {
+        case CopyFault::StartsOutOfOrder: std::swap(copy.start[held], copy.start[held + 1]); break;
+        case CopyFault::RunDiffers: copy.order[static_cast<std::size_t>(copy.start[held])] = copy.order[placed - 1]; break;
+        case CopyFault::EntryDiffers: copy.x[0] += 0.5f; break;
+        case CopyFault::BodyDiffers:
+            if (copy.onCopy) {
+                copy.body[static_cast<std::size_t>(copy.slotOf[0])].OX += 0.5f;
+            }
+            break;
+        case CopyFault::None: break;
+    }
+}
+
+void failGridCopy(const std::string& problem)
+{
+    std::fprintf(stderr, "invariant broken: %s\n", problem.c_str());
+    std::abort();
+}
+
+}  // namespace kelvara::detail
