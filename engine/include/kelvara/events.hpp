@@ -40,9 +40,9 @@ enum class ReactionOutcome {
 
 /// A fluid reaction that fired between two particles (stage 1), in the order they fired.
 struct ReactionEvent {
-    Ref<FLReaction> reaction;           ///< the rule
-    Ref<Verlet> first;                  ///< the particle whose fluid ID is the rule's v1id
-    Ref<Verlet> second;                 ///< the particle whose fluid ID is the rule's v2id
+    Ref<FLReaction> reaction;                               ///< the rule
+    Ref<Verlet> first;                                      ///< the particle whose fluid ID is the rule's v1id
+    Ref<Verlet> second;                                     ///< the particle whose fluid ID is the rule's v2id
     ReactionOutcome firstOutcome = ReactionOutcome::Kept;   ///< what became of `first`
     ReactionOutcome secondOutcome = ReactionOutcome::Kept;  ///< what became of `second`
 };

@@ -18,9 +18,9 @@ struct StageTimes {
 /// The world's timings: the last step and running totals. UpdateWorld fills every field; a stage
 /// function called by the host (Verlet::Update, UpdateConstraints, ...) fills its own stage.
 struct StepProfile {
-    StageTimes last;     ///< the last step (or the last call of each stage function)
-    StageTimes total;    ///< summed since the world was made or ResetProfile
-    long long steps = 0; ///< UpdateWorld steps summed in `total`
+    StageTimes last;      ///< the last step (or the last call of each stage function)
+    StageTimes total;     ///< summed since the world was made or ResetProfile
+    long long steps = 0;  ///< UpdateWorld steps summed in `total`
 };
 
 /// The current world's profile; stays valid and current as long as the world lives.
