@@ -41,7 +41,8 @@ function(kelvara_library name)
         INSTALL_RPATH "$ORIGIN")
 
     if(BUILD_SHARED_LIBS)
-        add_library(${name}_internal STATIC)
+        # built only for what links it, so a project that adds Kelvara builds the shared one alone
+        add_library(${name}_internal STATIC EXCLUDE_FROM_ALL)
         target_link_libraries(${name}_internal PUBLIC ${objects} PRIVATE ${arg_LIBS})
     else()
         add_library(${name}_internal ALIAS ${name})
