@@ -1,9 +1,9 @@
-# kelvara_platform_option(<option> <what> <default> [<note>]): builds <what> (default <default>;
-# the note ends the option's description), which
-# needs the drawing layers: while KELVARA_BUILD_PLATFORM is off the option is off by itself.
-# Asking for it then (-D<option>=ON, or a project that adds Kelvara setting it) stops the
-# configure with a message that says why, never a compile error later. An option left ON in the
-# cache by an earlier configure with the drawing layers is only listed as not built.
+# kelvara_platform_option(<option> <what> <default> [<note>]): the option that builds <what>
+# (the note ends its description), which needs the drawing layers: while KELVARA_BUILD_PLATFORM
+# is off the option is off by itself (cmake_dependent_option). Asking for it then (-D<option>=ON,
+# or a project that adds Kelvara setting it) stops the configure with a message that says why,
+# never a compile error later. An option left ON in the cache by an earlier configure with the
+# drawing layers is only listed as not built.
 include(CMakeDependentOption)
 
 macro(kelvara_platform_option option what default)
