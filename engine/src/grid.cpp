@@ -157,7 +157,7 @@ int Grid::Update()
         {.edges = detail::edgesPayOff(engine, w.verletcount), .workers = &engine.workers, .chunks = threads});
     detail::plantCopyFault(engine.grid, engine.forced.copyFault);
     detail::validateGridCopy(w, engine.grid);
-    detail::walkPairs(w, engine.grid, ctx.scanLanes, engine.workers, threads);
+    detail::walkPairs(w, engine.grid, ctx.scanLanes, engine.forced.fencedScans, engine.workers, threads);
     return 0;
 }
 

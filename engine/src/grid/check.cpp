@@ -80,9 +80,10 @@ std::string checkEntry(const World& w, const GridCopy& copy, const CellMapping& 
         return out.str();
     }
     if (copy.onCopy) {
-        const auto slot = static_cast<std::size_t>(copy.slotOf[k]);
+        const auto slot = static_cast<std::size_t>(v->index);
         if (slot >= static_cast<std::size_t>(w.verletcount) || w.verlets[slot].get() != v ||
-            !sameBits(copy.body[slot], contactBodyOf(*v)) || copy.touched[slot] != 0) {
+            copy.placeOf[slot] != static_cast<int>(k) || !sameBits(copy.body[k], contactBodyOf(*v)) ||
+            copy.touched[k] != 0) {
             out << "grid copy: the contact body of entry " << k << " differs from its record";
             return out.str();
         }
@@ -127,11 +128,13 @@ void plantCopyFault(GridCopy& copy, CopyFault fault)
     }
     switch (fault) {
         case CopyFault::StartsOutOfOrder: std::swap(copy.start[held], copy.start[held + 1]); break;
-        case CopyFault::RunDiffers: copy.order[static_cast<std::size_t>(copy.start[held])] = copy.order[placed - 1]; break;
+        case CopyFault::RunDiffers:
+            copy.order[static_cast<std::size_t>(copy.start[held])] = copy.order[placed - 1];
+            break;
         case CopyFault::EntryDiffers: copy.x[0] += 0.5f; break;
         case CopyFault::BodyDiffers:
             if (copy.onCopy) {
-                copy.body[static_cast<std::size_t>(copy.slotOf[0])].OX += 0.5f;
+                copy.body[0].OX += 0.5f;
             }
             break;
         case CopyFault::None: break;

@@ -33,7 +33,8 @@ void layCopy(GridCopy& copy, ScratchBlock& scratch, std::size_t slots, std::size
         array(copy.siz, rows);
         array(copy.id, rows);
         array(copy.state, rows);
-        array(copy.slotOf, copy.onCopy ? rows : 0);
+        array(copy.placeOf, bodies);
+        array(copy.stagedBody, bodies);
         array(copy.body, bodies);
         array(copy.touched, bodies);
         array(copy.left, copy.edges ? cells : 0);
@@ -71,9 +72,6 @@ ChunkPlaced placeChunk(World& w, GridCopy& copy, int begin, int end, int* counts
         const auto slot = static_cast<std::size_t>(i);
         const int cell = map.cellOf(v);
         copy.cellOf[slot] = cell;
-        if (!copy.touched.empty()) {
-            copy.touched[slot] = 0;
-        }
         if (cell < 0) {
             continue;
         }
@@ -82,8 +80,8 @@ ChunkPlaced placeChunk(World& w, GridCopy& copy, int begin, int end, int* counts
         // would then not all reach the record: leave them to the records.
         out.contactsOnCopy = out.contactsOnCopy && v.done == 0;
         copy.staged[slot] = entryOf(v);
-        if (!copy.body.empty()) {
-            copy.body[slot] = contactBodyOf(v);
+        if (!copy.stagedBody.empty()) {
+            copy.stagedBody[slot] = contactBodyOf(v);
         }
         v.done = 1;  // its turn will come
         ++counts[cell];
@@ -130,7 +128,9 @@ void orderChunk(const World& w, GridCopy& copy, int begin, int end, int* cursors
         copy.order[at] = slots[i].get();
         copy.store(at, copy.staged[slot]);
         if (copy.onCopy) {
-            copy.slotOf[at] = i;
+            copy.placeOf[slot] = static_cast<int>(at);
+            copy.body[at] = copy.stagedBody[slot];
+            copy.touched[at] = 0;
         }
     }
 }

@@ -16,10 +16,11 @@
 // Contacts on the copy: in the particle pass of a world without reactions, the copy also holds
 // what a solid contact reads and writes (old position, displacement, mass, friction), and the
 // walk answers the contacts of two solid particles there, with the same operations in the same
-// order. The contact values are taken while placing, which has the records at hand, and kept in
-// registry order; the records take the results in the pass that applies the displacements,
-// which walks them in that order anyway. A contact therefore fetches two small entries instead
-// of two records from far apart in memory.
+// order. The contact values are taken while placing, which has the records at hand, and laid
+// out in cell order beside the entries; the records take the results in the pass that applies
+// the displacements, each slot finding its place. A contact therefore fetches two small entries
+// near the turn's own instead of two records from far apart in memory, and walks at once write
+// the bodies of their own rows, which share no cache line but at a band's edge.
 #pragma once
 
 #include <atomic>
@@ -88,6 +89,13 @@ struct WalkHit {
     int j;
 };
 
+/// How far a band of rows walked at once has come: the columns of its last row whose turns
+/// are done. On a cache line of its own, so that the band below reads it without disturbing
+/// the lines the band's walk writes.
+struct alignas(64) BandProgress {
+    std::atomic<int> columns{0};
+};
+
 /// The particles in cell order and their copies, structure of arrays. The vectors are reused
 /// from step to step; the spans lie in the world's scratch block, laid out afresh by every pass.
 struct GridCopy {
@@ -96,10 +104,11 @@ struct GridCopy {
     Grid* cells = nullptr;
     std::vector<int> start;        ///< per cell: first index in cell order; start[cells] = total
     std::vector<int> chunkCounts;  ///< with several chunks, per chunk and cell: its particles, then its write position
-    std::vector<CellBits> occupied;                   ///< bit c % 64 of word c / 64: cell c holds particles
-    std::vector<std::vector<WalkHit>> walkHits;       ///< per walk at once: its list of a turn's pairs
-    std::unique_ptr<std::atomic<int>[]> rowProgress;  ///< rows walked at once: per row, its columns below this are done
-    int rowProgressLength = 0;
+    std::vector<CellBits> occupied;                ///< bit c % 64 of word c / 64: cell c holds particles
+    std::vector<std::vector<WalkHit>> walkHits;    ///< per walk at once: its list of a turn's pairs
+    std::unique_ptr<BandProgress[]> bandProgress;  ///< bands walked at once: per band, its last row's progress
+    int bandProgressLength = 0;
+    long long walkWaits = 0;  ///< times a walk at once found the band above not yet far enough (summed over steps)
     std::span<Verlet*> order;
     std::span<float> x;
     std::span<float> y;
@@ -120,9 +129,10 @@ struct GridCopy {
     int pairsTaken = 0;      ///< pairs of the last walk that passed the copy's tests
     long long contacts = 0;  ///< solid contacts of the last walk
     bool onCopy = false;
-    std::span<int> slotOf;            ///< in cell order: the registry slot
-    std::span<ContactBody> body;      ///< per registry slot
-    std::span<std::uint8_t> touched;  ///< per registry slot, 1: the body holds results the record has not
+    std::span<int> placeOf;             ///< per registry slot: its place in cell order (placed particles only)
+    std::span<ContactBody> stagedBody;  ///< per registry slot, taken while placing
+    std::span<ContactBody> body;        ///< in cell order
+    std::span<std::uint8_t> touched;    ///< in cell order, 1: the body holds results the record has not
 
     void store(std::size_t at, const CopyEntry& e)
     {
@@ -133,15 +143,15 @@ struct GridCopy {
         state[at] = e.state;
     }
 
-    /// Every row's progress at 0, for `rows` rows.
-    void layRowProgress(int rows)
+    /// Every band's progress at 0, for `bands` bands.
+    void layBandProgress(int bands)
     {
-        if (rowProgressLength < rows) {
-            rowProgress = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(rows));
-            rowProgressLength = rows;
+        if (bandProgressLength < bands) {
+            bandProgress = std::make_unique<BandProgress[]>(static_cast<std::size_t>(bands));
+            bandProgressLength = bands;
         }
-        for (int row = 0; row < rows; ++row) {
-            rowProgress[row].store(0, std::memory_order_relaxed);
+        for (int band = 0; band < bands; ++band) {
+            bandProgress[band].columns.store(0, std::memory_order_relaxed);
         }
     }
 

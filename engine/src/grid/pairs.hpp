@@ -144,31 +144,31 @@ auto occupancyOf(IsEmpty isEmpty)
     };
 }
 
-/// The visiting order within row y: `turn(g, hasRight, hasDown)` for each cell g holding
-/// particles, and `cellPair(D, R)` alone in place of an empty cell's turn. `occupied(c, n)`
-/// tells which of the cells c .. c + n - 1 hold particles (see CellBits); it must not change
-/// during the walk (nothing in a pass moves particles between cells).
+/// The visiting order within columns [from, to) of row y: `turn(g, hasRight, hasDown)` for each
+/// cell g holding particles, and `cellPair(D, R)` alone in place of an empty cell's turn.
+/// `occupied(c, n)` tells which of the cells c .. c + n - 1 hold particles (see CellBits); it
+/// must not change during the walk (nothing in a pass moves particles between cells).
 ///
 /// An empty cell's (D, R) pair offers nothing unless both D and R hold particles, so it is
 /// called only then. Cells are taken 64 at a time: a word of bits marks the cells of the row
 /// that hold particles, another those of the row below, and only the cells with work are
 /// visited, in order, which keeps mostly empty grids cheap.
 template <class Occupied, class TurnFn, class CellPairFn>
-inline void forEachCellTurnInRow(int y, int columns, int rows, Occupied&& occupied, TurnFn&& turn,
-                                 CellPairFn&& cellPair)
+inline void forEachCellTurnInColumns(int y, int from, int to, int columns, int rows, Occupied&& occupied, TurnFn&& turn,
+                                     CellPairFn&& cellPair)
 {
     using Bits = CellBits;
     constexpr int kWord = 64;
     const bool hasDown = y < rows - 1;
     const int rowStart = y * columns;
-    for (int x0 = 0; x0 < columns; x0 += kWord) {
-        const int n = std::min(kWord, columns - x0);
+    for (int x0 = from; x0 < to; x0 += kWord) {
+        const int n = std::min(kWord, to - x0);
         const int g0 = rowStart + x0;
         const Bits here = occupied(g0, n);
         const Bits below = hasDown ? occupied(g0 + columns, n) : 0;
         // bit b: the cell right of x0 + b holds particles (and exists)
-        const bool nextWordHere = x0 + kWord < columns && occupied(g0 + kWord, 1) != 0;
-        const Bits right = (here >> 1) | (static_cast<Bits>(nextWordHere) << (kWord - 1));
+        const bool nextHere = x0 + n < columns && occupied(g0 + n, 1) != 0;
+        const Bits right = (here >> 1) | (static_cast<Bits>(nextHere) << (n - 1));
         const Bits diagonals = hasDown ? ~here & right & below : 0;
         Bits visit = here | diagonals;
         while (visit != 0) {
@@ -183,6 +183,14 @@ inline void forEachCellTurnInRow(int y, int columns, int rows, Occupied&& occupi
             }
         }
     }
+}
+
+/// The visiting order within row y: forEachCellTurnInColumns over all its columns.
+template <class Occupied, class TurnFn, class CellPairFn>
+inline void forEachCellTurnInRow(int y, int columns, int rows, Occupied&& occupied, TurnFn&& turn,
+                                 CellPairFn&& cellPair)
+{
+    forEachCellTurnInColumns(y, 0, columns, columns, rows, occupied, turn, cellPair);
 }
 
 /// The visiting order of the whole grid: its rows from the top, each as forEachCellTurnInRow.

@@ -10,8 +10,9 @@ class Workers;
 
 /// Every pair of touching cells in the order of the plain pass (Grid::Collisions), on the copy
 /// placeParticles laid out: the same pairs reach the records in the same order, so every result
-/// is the plain pass's. `scanLanes` is the lane type of its scans. With more than one thread,
-/// rows are walked at once where the pairs touch nothing but their own two particles.
-void walkPairs(World& w, GridCopy& copy, lanes::LaneSet scanLanes, Workers& workers, int threads);
+/// is the plain pass's. `scanLanes` is the lane type of its scans; `fenced` makes them read no
+/// entry past their range also on one walk. With more than one thread, bands of rows are walked
+/// at once where the pairs touch nothing but their own two particles.
+void walkPairs(World& w, GridCopy& copy, lanes::LaneSet scanLanes, bool fenced, Workers& workers, int threads);
 
 }  // namespace kelvara::detail

@@ -107,7 +107,7 @@ long long particlePassWithGrid(StepContext& ctx)
     plantCopyFault(copy, engine.forced.copyFault);
     validateGridCopy(w, copy);
     w.maxsize = integrate.maxsize();
-    walkPairs(w, copy, ctx.scanLanes, engine.workers, threads);
+    walkPairs(w, copy, ctx.scanLanes, engine.forced.fencedScans, engine.workers, threads);
     // The displacements, with the copy's contacts handed to the records on the way. Nothing in a
     // walk with contacts on the copy adds or removes a particle, so the slots are those the copy
     // was laid out from.
@@ -124,7 +124,10 @@ long long particlePassWithGrid(StepContext& ctx)
         applyDisplacements(
             w,
             [&copy](int slot, Verlet& p) {
-                const auto at = static_cast<std::size_t>(slot);
+                if (copy.cellOf[static_cast<std::size_t>(slot)] < 0) {
+                    return;  // placed in no cell: no contact
+                }
+                const auto at = static_cast<std::size_t>(copy.placeOf[static_cast<std::size_t>(slot)]);
                 if (copy.touched[at] != 0) {
                     storeContactBody(copy.body[at], p);
                 }

@@ -38,6 +38,9 @@ inline void forceScanLanes(World& w, lanes::LaneSet set) { engine(w).forced.scan
 /// The lane type of the solver's row kernel (one of laneSets()); Best lets the engine choose.
 inline void forceSolverLanes(World& w, lanes::LaneSet set) { engine(w).forced.solverLanes = set; }
 
+/// The grid walk's scans read no entry past their range (as walks at once do) also on one thread.
+inline void forceFencedScans(World& w, bool fenced) { engine(w).forced.fencedScans = fenced; }
+
 /// The solver reads every run in slot order, never by the layout it kept from earlier runs.
 inline void forceSolverSlotOrder(World& w, bool slotOrder) { engine(w).forced.solverSlotOrder = slotOrder; }
 
