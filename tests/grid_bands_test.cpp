@@ -22,10 +22,10 @@ struct ShapeCase {
     float radius;
 };
 constexpr ShapeCase kShapes[] = {
-    {"WideAndShort", 300, 24, 1, 2500, 0.5f},  // many tiles per band, few bands
+    {"WideAndShort", 300, 24, 1, 2500, 0.5f},   // many tiles per band, few bands
     {"NarrowAndTall", 12, 300, 1, 2500, 0.5f},  // one tile per band, many bands
-    {"FewRows", 200, 5, 2, 400, 0.9f},         // fewer rows than bands at 8 threads would need
-    {"Boxes", 160, 160, 8, 2000, 2.0f},        // the demonstration's cells
+    {"FewRows", 200, 5, 2, 400, 0.9f},          // fewer rows than bands at 8 threads would need
+    {"Boxes", 160, 160, 8, 2000, 2.0f},         // the demonstration's cells
     {"OddCells", 97, 131, 3, 2500, 1.3f},
 };
 

@@ -21,7 +21,8 @@ struct KELVARA_EXPORT Grid {
     /// `gridsize`: the edge of a cell in pixels.
     static int GridSize();
     /// Lays the grid over the current bounds and sets `maxsize` to the cell size (pixels); returns 1.
-    /// A cell size of 0 or less, or more than 2^22 cells, is refused: returns 0 and changes nothing.
+    /// A cell size of 0 or less, or cells that would take more than 8 GiB (or than memory holds),
+    /// is refused: returns 0 and changes nothing.
     static int Activate(int cellsize);
     /// Empties every cell (their arrays are kept).
     static int Clear();

@@ -21,9 +21,8 @@ bool sameBits(const T& a, const T& b)
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-bool occupiedBit(const GridCopy& copy, std::size_t c) { return ((copy.occupied[c / 64] >> (c % 64)) & 1) != 0; }
-
-// The starts: one per cell and one past the last, from 0 rising to the particles placed.
+// The starts of the cells holding particles, in cell order: each cell's run non-empty and right
+// after the one before, from 0 to the particles placed; every other cell empty.
 std::string checkStarts(const World& w, const GridCopy& copy, std::size_t cells)
 {
     std::ostringstream out;
@@ -31,27 +30,36 @@ std::string checkStarts(const World& w, const GridCopy& copy, std::size_t cells)
     for (int i = 0; cells != 0 && i < w.verletcount; ++i) {  // no cells: nothing placed, cellOf unwritten
         placed += copy.cellOf[static_cast<std::size_t>(i)] >= 0 ? 1 : 0;
     }
-    if (copy.start.size() != cells + 1 || copy.start[0] != 0 || copy.start[cells] != placed) {
+    if (copy.start.size() != cells + 1 || copy.placed != placed || copy.occupied.size() < cells / 64 + 1) {
         out << "grid copy: the cell starts do not run from 0 to the " << placed << " particles placed";
         return out.str();
     }
+    int running = 0;
     for (std::size_t c = 0; c < cells; ++c) {
-        if (copy.start[c] > copy.start[c + 1]) {
+        if (!copy.holds(c)) {
+            continue;
+        }
+        if (copy.start[c] != running || copy.start[c + 1] <= copy.start[c]) {
             out << "grid copy: cell starts out of order at cell " << c;
             return out.str();
         }
+        running = copy.start[c + 1];
+    }
+    if (running != placed) {
+        out << "grid copy: the cell starts do not run from 0 to the " << placed << " particles placed";
+        return out.str();
     }
     return {};
 }
 
-// Cell c's array, its bit of occupancy and its run in the copy.
+// Cell c's array against its run in the copy (none when it holds no particle).
 std::string checkCell(const GridCopy& copy, std::size_t c)
 {
     const Grid& cell = copy.cells[c];
-    const int first = copy.start[c];
-    const int count = copy.start[c + 1] - first;
+    const int first = copy.holds(c) ? copy.start[c] : 0;
+    const int count = copy.holds(c) ? copy.start[c + 1] - first : 0;
     std::ostringstream out;
-    if (cell.VIGcount != count || occupiedBit(copy, c) != (count != 0)) {
+    if (cell.VIGcount != count) {
         out << "grid copy: cell " << c << " holds " << cell.VIGcount << " particles, its run " << count;
         return out.str();
     }
@@ -101,13 +109,10 @@ std::string checkGridCopy(const World& w, const GridCopy& copy)
     }
     const CellMapping map(w);
     for (std::size_t c = 0; c < cells; ++c) {
-        if (copy.start[c] == copy.start[c + 1] && copy.cells[c].VIGcount == 0 && !occupiedBit(copy, c)) {
-            continue;  // empty, as most cells of a large grid
-        }
         if (std::string problem = checkCell(copy, c); !problem.empty()) {
             return problem;
         }
-        for (int k = copy.start[c]; k < copy.start[c + 1]; ++k) {
+        for (int k = copy.holds(c) ? copy.start[c] : 0; copy.holds(c) && k < copy.start[c + 1]; ++k) {
             if (std::string problem = checkEntry(w, copy, map, c, static_cast<std::size_t>(k)); !problem.empty()) {
                 return problem;
             }
@@ -118,9 +123,9 @@ std::string checkGridCopy(const World& w, const GridCopy& copy)
 
 void plantCopyFault(GridCopy& copy, CopyFault fault)
 {
-    const std::size_t placed = copy.start.empty() ? 0 : static_cast<std::size_t>(copy.start.back());
+    const auto placed = static_cast<std::size_t>(copy.placed);
     std::size_t held = 0;  // the first cell holding particles
-    while (held + 1 < copy.start.size() && copy.start[held] == copy.start[held + 1]) {
+    while (held + 1 < copy.start.size() && !copy.holds(held)) {
         ++held;
     }
     if (fault == CopyFault::None || placed < 2 || held + 1 >= copy.start.size()) {

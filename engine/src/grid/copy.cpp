@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -141,57 +142,94 @@ struct RangeRefilled {
     int unsized = 0;
 };
 
-// Cells [begin, end) get their VIG from the copy, their occupancy bits, and (when asked) their
-// edges. Ranges that start at a multiple of 64 cells share no word of bits.
-RangeRefilled refillCells(GridCopy& copy, std::size_t begin, std::size_t end)
+// Cell c's VIG from the copy, and (when asked) its edges.
+void refillCell(GridCopy& copy, std::size_t c, RangeRefilled& out)
 {
-    Grid* const cells = copy.cells;
+    Grid& cell = copy.cells[c];
+    const int first = copy.start[c];
+    const int last = copy.start[c + 1];
+    cell.VIGcount = 0;
+    for (int k = first; k < last; ++k) {
+        appendToCell(cell, copy.order[static_cast<std::size_t>(k)]);
+    }
+    if (!copy.edges) {
+        return;
+    }
+    float left = std::numeric_limits<float>::infinity();
+    float top = left;
+    for (int k = first; k < last; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        left = std::min(left, copy.x[at]);  // a NaN is passed over
+        top = std::min(top, copy.y[at]);
+        out.widest = std::max(out.widest, std::fabs(copy.siz[at]));
+        out.unsized += std::isnan(copy.siz[at]) ? 1 : 0;
+    }
+    copy.left[c] = left;
+    copy.top[c] = top;
+}
+
+// The occupancy bits of words [begin, end) from the starts (laid for every cell when dense).
+void occupancyFromStarts(GridCopy& copy, std::size_t begin, std::size_t end, std::size_t cells)
+{
+    for (std::size_t word = begin; word < end; ++word) {
+        CellBits bits = 0;
+        const std::size_t first = word * 64;
+        const std::size_t last = std::min(first + 64, cells);
+        for (std::size_t c = first; c < last; ++c) {
+            bits |= static_cast<CellBits>(copy.start[c] != copy.start[c + 1]) << (c - first);
+        }
+        copy.occupied[word] = bits;
+    }
+}
+
+// The cells of words [begin, end) of occupancy bits: each cell holding particles gets its VIG
+// from the copy (and its edges); each that held some at the last refill, or every cell when a
+// host's call may have filled them (sweep), is emptied otherwise. Cells that stayed empty are
+// not read, so a mostly empty grid costs little. Ranges of whole words share no word of bits.
+RangeRefilled refillCells(GridCopy& copy, std::size_t begin, std::size_t end, std::size_t cells, bool sweep)
+{
     RangeRefilled out;
-    for (std::size_t c = begin; c < end; ++c) {
-        Grid& cell = cells[c];
-        const int first = copy.start[c];
-        const int last = copy.start[c + 1];
-        copy.occupied[c / 64] |= static_cast<CellBits>(first != last) << (c % 64);
-        if (first == last) {
-            if (cell.VIGcount != 0) {
-                cell.VIGcount = 0;  // an empty cell that stayed empty is only read
+    for (std::size_t word = begin; word < end; ++word) {
+        const CellBits now = copy.occupied[word];
+        CellBits visit = sweep ? ~CellBits{0} : now | copy.wasOccupied[word];
+        while (visit != 0) {
+            const auto b = static_cast<std::size_t>(std::countr_zero(visit));
+            visit &= visit - 1;
+            const std::size_t c = word * 64 + b;
+            if (c >= cells) {
+                break;
             }
-            continue;
-        }
-        cell.VIGcount = 0;
-        for (int k = first; k < last; ++k) {
-            appendToCell(cell, copy.order[static_cast<std::size_t>(k)]);
-        }
-        if (copy.edges) {
-            float left = std::numeric_limits<float>::infinity();
-            float top = left;
-            for (int k = first; k < last; ++k) {
-                const auto at = static_cast<std::size_t>(k);
-                left = std::min(left, copy.x[at]);  // a NaN is passed over
-                top = std::min(top, copy.y[at]);
-                out.widest = std::max(out.widest, std::fabs(copy.siz[at]));
-                out.unsized += std::isnan(copy.siz[at]) ? 1 : 0;
+            if (((now >> b) & 1) != 0) {
+                refillCell(copy, c, out);
+            } else if (copy.cells[c].VIGcount != 0) {
+                copy.cells[c].VIGcount = 0;
             }
-            copy.left[c] = left;
-            copy.top[c] = top;
         }
     }
     return out;
 }
 
-// The cells in `chunks` ranges of whole words of occupancy bits; the copy learns the widest
-// particle and whether every particle had a size.
-void refillAllCells(GridCopy& copy, Workers& workers, int chunks, std::size_t cells)
+// The cells in `chunks` ranges of whole words of occupancy bits (dense: the bits taken from the
+// starts first); the copy learns the widest particle and whether every particle had a size.
+void refillAllCells(GridCopy& copy, Workers& workers, int chunks, std::size_t cells, bool dense)
 {
-    copy.occupied.assign(cells / 64 + 2, 0);  // a spare word: a read of bits up to 64 cells on stays inside
+    const std::size_t words = cells / 64 + 2;  // a spare word: a read of bits up to 64 cells on stays inside
+    const bool sweep = copy.cellsUnknown || copy.wasOccupied.size() != words;
+    if (sweep) {
+        copy.wasOccupied.assign(words, 0);
+    }
     std::array<RangeRefilled, kMaxThreads> refilled;
     auto refill = [&](int k) {
-        const auto cellCount = static_cast<int>(cells);
-        refilled[static_cast<std::size_t>(k)] =
-            refillCells(copy, static_cast<std::size_t>(partOf(k, chunks, cellCount, 64)),
-                        static_cast<std::size_t>(partOf(k + 1, chunks, cellCount, 64)));
+        const auto wordCount = static_cast<int>(words);
+        const auto begin = static_cast<std::size_t>(partOf(k, chunks, wordCount));
+        const auto end = static_cast<std::size_t>(partOf(k + 1, chunks, wordCount));
+        if (dense) {
+            occupancyFromStarts(copy, begin, end, cells);
+        }
+        refilled[static_cast<std::size_t>(k)] = refillCells(copy, begin, end, cells, sweep);
     };
     workers.run(chunks, chunks, refill);
+    copy.cellsUnknown = false;
     copy.widest = 0.0f;
     int unsized = 0;
     for (int k = 0; k < chunks; ++k) {
@@ -201,18 +239,54 @@ void refillAllCells(GridCopy& copy, Workers& workers, int chunks, std::size_t ce
     copy.allSized = unsized == 0;
 }
 
+// ==== A grid of many more cells than particles ====
+//
+// Placing counts the particles of each cell in `tally` (0 between steps), marks the cells that
+// hold particles from the particles themselves, and lays starts and cursors only for those, in
+// cell order by their bits: a step's work grows with the particles and a word per 64 cells,
+// never with the cells. The starts of other cells are stale, and the walk reads none of them.
+
+// The occupancy bits from the placed particles; then, for each cell holding particles in cell
+// order, its start and end in the copy, and its tally turned into its cursor.
+void sparseStarts(const World& w, GridCopy& copy, std::size_t cells)
+{
+    copy.occupied.assign(cells / 64 + 2, 0);
+    for (int i = 0; i < w.verletcount; ++i) {
+        const int cell = copy.cellOf[static_cast<std::size_t>(i)];
+        if (cell >= 0) {
+            copy.occupied[static_cast<std::size_t>(cell) / 64] |= CellBits{1} << (static_cast<unsigned>(cell) % 64);
+        }
+    }
+    int running = 0;
+    forEachOccupied(copy, [&](std::size_t c) {
+        copy.start[c] = running;
+        running += copy.tally[c];
+        copy.start[c + 1] = running;
+        copy.tally[c] = copy.start[c];
+    });
+}
+
 }  // namespace
 
 void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const PlaceOptions& options)
 {
     const std::size_t cells = cellCount(w);
     const int count = w.verletcount;
-    const int chunks = std::clamp(options.chunks, 1, kMaxThreads);
-    // One chunk counts its particles in the starts themselves (cell c at start[c + 1]) and
-    // orders them with the starts as cursors; several chunks count apart, per chunk and cell.
+    // A sparse placing takes one thread (its work is the particles'); else each chunk of the registry counts apart, per chunk and cell, and one
+    // chunk counts its particles in the starts themselves (cell c at start[c + 1]) and orders
+    // them with the starts as cursors.
+    const bool sparse = options.sparse;
+    const int chunks = sparse ? 1 : std::clamp(options.chunks, 1, kMaxThreads);
     const bool apart = chunks > 1;
-    copy.start.assign(cells + 1, 0);
-    copy.chunkCounts.assign(apart ? static_cast<std::size_t>(chunks) * cells : 0, 0);
+    std::swap(copy.occupied, copy.wasOccupied);
+    if (sparse) {
+        copy.start.resize(cells + 1);
+        copy.tally.resize(cells);  // stays 0 between steps: only the cells counted are reset
+        copy.chunkCounts.clear();
+    } else {
+        copy.start.assign(cells + 1, 0);
+        copy.chunkCounts.assign(apart ? static_cast<std::size_t>(chunks) * cells : 0, 0);
+    }
     copy.onCopy = options.onCopy && cells != 0;
     copy.edges = options.edges;
     layCopy(copy, scratch, static_cast<std::size_t>(count), cells);
@@ -220,10 +294,11 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     // 1. integrate and place, each chunk of the registry counting its particles per cell
     std::array<std::optional<Integrator>, kMaxThreads> integrators;
     std::array<ChunkPlaced, kMaxThreads> found;
+    int* const singleCounts = sparse ? copy.tally.data() : copy.start.data() + 1;
     auto place = [&](int k) {
         int* counts = cells == 0 ? nullptr
                       : apart    ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells
-                                 : copy.start.data() + 1;
+                                 : singleCounts;
         const int begin = partOf(k, chunks, count, 1);
         const int end = partOf(k + 1, chunks, count, 1);
         found[static_cast<std::size_t>(k)] =
@@ -243,28 +318,39 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
             options.integrate->merge(*integrators[static_cast<std::size_t>(k)]);
         }
     }
+    copy.placed = placed;
 
     // 2. the copy in cell order; the spare entries past the last hold nothing: a scan reads them
     // but never takes them
-    startsByCell(copy, chunks, cells);
+    if (sparse) {
+        sparseStarts(w, copy, cells);
+    } else {
+        startsByCell(copy, chunks, cells);
+    }
     for (auto at = static_cast<std::size_t>(placed); at < static_cast<std::size_t>(placed + kCopySpare); ++at) {
         copy.order[at] = nullptr;
         copy.store(at, CopyEntry{});
     }
     auto order = [&](int k) {
         orderChunk(w, copy, partOf(k, chunks, count, 1), partOf(k + 1, chunks, count, 1),
-                   apart ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells : copy.start.data());
+                   apart ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells
+                         : (sparse ? copy.tally.data() : copy.start.data()));
     };
     if (placed != 0) {
         options.workers->run(chunks, chunks, order);
-        if (!apart) {  // each start ran ahead to where the next cell begins: shifting restores them
+        if (sparse) {
+            forEachOccupied(copy, [&copy](std::size_t c) { copy.tally[c] = 0; });
+        } else if (!apart) {  // each start ran ahead to where the next cell begins: shifting restores them
             std::copy_backward(copy.start.begin(), copy.start.end() - 1, copy.start.end());
             copy.start[0] = 0;
         }
     }
 
     // 3. the cells, in ranges of whole words of occupancy bits
-    refillAllCells(copy, *options.workers, chunks, cells);
+    if (!sparse) {
+        copy.occupied.resize(cells / 64 + 2);
+    }
+    refillAllCells(copy, *options.workers, chunks, cells, !sparse);
 }
 
 }  // namespace kelvara::detail

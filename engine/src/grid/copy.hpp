@@ -23,7 +23,9 @@
 // the bodies of their own rows, which share no cache line but at a band's edge.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -102,9 +104,16 @@ struct GridCopy {
     /// The cells of `grids`, side by side in one block that the slots of `grids` share, so the
     /// per-step pass walks them in memory order; nullptr before Grid::Activate.
     Grid* cells = nullptr;
-    std::vector<int> start;        ///< per cell: first index in cell order; start[cells] = total
+    /// per cell: first index in cell order, start[c + 1] the end of cell c's run. Laid for every
+    /// cell by a dense placing; a sparse one lays start[c] and start[c + 1] of the cells holding
+    /// particles only, and nothing reads the others.
+    std::vector<int> start;
     std::vector<int> chunkCounts;  ///< with several chunks, per chunk and cell: its particles, then its write position
-    std::vector<CellBits> occupied;                ///< bit c % 64 of word c / 64: cell c holds particles
+    std::vector<int> tally;  ///< sparse placing, per cell: its particles, then its write position; 0 between steps
+    std::vector<CellBits> occupied;     ///< bit c % 64 of word c / 64: cell c holds particles
+    std::vector<CellBits> wasOccupied;  ///< the bits of the placing before, whose cells the refill empties
+    bool cellsUnknown = true;           ///< a host's call may have filled cells: the next refill empties them all
+    int placed = 0;                     ///< particles in the copy
     std::vector<std::vector<WalkHit>> walkHits;    ///< per walk at once: its list of a turn's pairs
     std::unique_ptr<BandProgress[]> bandProgress;  ///< bands walked at once: per band, its last row's progress
     int bandProgressLength = 0;
@@ -155,17 +164,40 @@ struct GridCopy {
         }
     }
 
+    /// Whether cell c holds particles.
+    bool holds(std::size_t c) const { return ((occupied[c / 64] >> (c % 64)) & 1) != 0; }
+
     /// Whether the last walk passed pairs on to the records for more than one particle in
     /// `oneIn` of `particles`: a crowded scene, in which what the walk's fast paths cost every
     /// particle pays for itself.
     bool crowded(int particles, int oneIn) const { return pairsTaken > particles / oneIn; }
 };
 
+/// Whether a placing of `particles` over `cells` cells takes the sparse form: a grid of many
+/// more cells than particles, where a step's work must not grow with the cells.
+inline bool sparseGrid(std::size_t cells, int particles)
+{
+    constexpr std::size_t kSparseFrom = std::size_t{1} << 16;
+    return cells > kSparseFrom && cells > 4 * static_cast<std::size_t>(std::max(particles, 0));
+}
+
+/// fn(c) for each cell c holding particles, in cell order, from the occupancy bits.
+template <class Fn>
+void forEachOccupied(const GridCopy& copy, Fn&& fn)
+{
+    for (std::size_t word = 0; word < copy.occupied.size(); ++word) {
+        for (CellBits bits = copy.occupied[word]; bits != 0; bits &= bits - 1) {
+            fn(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+    }
+}
+
 /// What a placing takes besides the particles: the crowded scene's extras (contacts on the
 /// copy, the cells' edges) and the integration folded into it.
 struct PlaceOptions {
     bool onCopy = false;              ///< asks for contacts on the copy (copy.onCopy tells whether it can take them)
     bool edges = false;               ///< takes the cells' edges for the solid test
+    bool sparse = false;              ///< places sparsely, on one thread (see sparseGrid)
     Integrator* integrate = nullptr;  ///< when given, steps each particle just before it is placed
     Workers* workers = nullptr;       ///< the world's threads ...
     int chunks = 1;                   ///< ... and the parts of the registry and of the cells they take at once

@@ -79,8 +79,8 @@ class FlatWalk {
 public:
     /// A walk over some of the copy's cells, listing its turns' pairs in `hits`.
     FlatWalk(World& w, GridCopy& copy, lanes::LaneSet scanLanes, bool fenced, std::vector<WalkHit>& hits)
-        : w_(w), copy_(copy), start_(copy.start.data()), state_(copy.state.data()), columns_(w.gridcolumns),
-          onCopy_(copy.onCopy), stiffness_(w.collisionstiffness),
+        : w_(w), copy_(copy), start_(copy.start.data()), state_(copy.state.data()), occupied_(copy.occupied.data()),
+          columns_(w.gridcolumns), onCopy_(copy.onCopy), stiffness_(w.collisionstiffness),
           hits_(hits), in_{copy.x.data(),    copy.y.data(),         copy.siz.data(),
                            copy.id.data(),   copy.state.data(),     static_cast<float>(w.maxsize),
                            w.idalls.empty(), w.flreactions.empty(), copy.left.data(),
@@ -101,8 +101,9 @@ public:
     void cellPair(int a, int b) { walkCellPair(*this, a, b); }
 
     // ==== The copy as walkCellPair's view of the cells ====
-    int begin(int c) const { return start_[c]; }
-    int end(int c) const { return start_[c + 1]; }
+    // the starts of a cell holding no particle may be stale (a sparse placing lays none)
+    int begin(int c) const { return holds(c) ? start_[c] : 0; }
+    int end(int c) const { return holds(c) ? start_[c + 1] : 0; }
     void mark(int, int i) { state_[i] |= kDone; }
     bool skipsTurn(int, int i) const { return sitsTurnOut(state_[i]); }
     bool active(int, int i) const { return (state_[i] & kActive) != 0; }
@@ -123,7 +124,13 @@ private:
     World& w_;
     GridCopy& copy_;
     const int* start_;
+    bool holds(int c) const
+    {
+        return ((occupied_[static_cast<unsigned>(c) / 64] >> (static_cast<unsigned>(c) % 64)) & 1) != 0;
+    }
+
     std::uint8_t* state_;
+    const CellBits* occupied_;
     int columns_;
     bool onCopy_;  // contacts on the copy (copy.onCopy)
     double stiffness_;
@@ -135,15 +142,19 @@ private:
     ScanKernel kernel_;  // chosen once per walk
 };
 
+// The ranges of R, D and DR come from the starts of the cells that hold particles only: in
+// cell order, g and R lie side by side, and so do D and DR.
 KV_ALWAYS_INLINE void FlatWalk::turn(int g, bool hasRight, bool hasDown)
 {
     const int r = g + 1;
     const int d = g + columns_;
     const int endG = start_[g + 1];
-    const int endRight = hasRight ? start_[r + 1] : endG;
-    const int beginDown = hasDown ? start_[d] : 0;
-    const int splitDown = hasDown ? start_[d + 1] : 0;
-    const int endDown = hasDown ? (hasRight ? start_[d + 2] : splitDown) : 0;
+    const int endRight = hasRight && holds(r) ? start_[r + 1] : endG;
+    const bool holdsDown = hasDown && holds(d);
+    const bool holdsDownRight = hasDown && hasRight && holds(d + 1);
+    const int beginDown = holdsDown ? start_[d] : (holdsDownRight ? start_[d + 1] : 0);
+    const int splitDown = holdsDown ? start_[d + 1] : beginDown;
+    const int endDown = holdsDownRight ? start_[d + 2] : splitDown;
     hits_.clear();
     kernel_.turn(in_, TurnRanges{start_[g], endG, endRight, beginDown, splitDown, endDown, r, d}, sink_);
     // take the hits in the plain order; g's particles are marked one by one in (g, g)
@@ -372,7 +383,7 @@ void walkBandsAtOnce(World& w, GridCopy& copy, lanes::LaneSet scanLanes, Workers
 
 }  // namespace
 
-void walkPairs(World& w, GridCopy& copy, lanes::LaneSet scanLanes, bool fenced, Workers& workers, int threads)
+void walkPairs(World& w, GridCopy& copy, const WalkOptions& options)
 {
     const int rows = w.gridrows;
     const int columns = w.gridcolumns;
@@ -387,13 +398,10 @@ void walkPairs(World& w, GridCopy& copy, lanes::LaneSet scanLanes, bool fenced, 
         }
         return n == 64 ? bits : bits & ((CellBits{1} << n) - 1);
     };
-    // Bands at once only where a pair touches nothing but its two particles: no reaction (which
-    // removes particles or changes them), no fluid particle (whose links join the registry in
-    // the walk's order). Reversed bounds lay no row or no column: one walk, over no cell.
-    const bool bandsAtOnce = w.flreactions.empty() && copy.fluidPlaced == 0 && columns > 0 && rows > 1;
-    if (!bandsAtOnce || threads <= 1) {
+    // Reversed bounds lay no row or no column: one walk, over no cell.
+    if (options.walks <= 1 || columns <= 0 || rows <= 1) {
         copy.walkHits.resize(1);
-        FlatWalk walk(w, copy, scanLanes, fenced, copy.walkHits[0]);
+        FlatWalk walk(w, copy, options.scanLanes, options.fenced, copy.walkHits[0]);
         forEachCellTurn(
             columns, rows, cellsOccupied,
             [&walk](int g, bool hasRight, bool hasDown) { walk.turn(g, hasRight, hasDown); },
@@ -402,7 +410,7 @@ void walkPairs(World& w, GridCopy& copy, lanes::LaneSet scanLanes, bool fenced, 
         copy.contacts = walk.contacts();
         return;
     }
-    walkBandsAtOnce(w, copy, scanLanes, workers, threads, cellsOccupied);
+    walkBandsAtOnce(w, copy, options.scanLanes, *options.workers, options.walks, cellsOccupied);
 }
 
 }  // namespace kelvara::detail

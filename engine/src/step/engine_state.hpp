@@ -27,6 +27,7 @@ struct ForcedPaths {
     bool solverSlotOrder = false;   ///< the solver reads every run in slot order, never by a kept layout
     int crowded = -1;               ///< the grid pass's crowded-scene paths: 1 always, 0 never, -1 by the last walk
     bool shareSmallStages = false;  ///< stages take the world's threads whatever their size
+    int sparsePlacing = -1;         ///< the grid's placing: 1 always sparse, 0 never, -1 by the grid's size
     bool fencedScans = false;       ///< the grid walk's scans read no entry past their range, as walks at once do
     CopyFault copyFault = CopyFault::None;  ///< planted in the grid's copy after placing, for its check to catch
 };

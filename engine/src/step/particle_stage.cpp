@@ -82,6 +82,48 @@ long long collideAllPairs(World& w)
 
 // ==== With the grid ====
 
+}  // namespace
+
+// The grid's per-step pass, its paths chosen here once from the context: contacts on the copy
+// (the particle stage only), the cells' edges, a sparse placing, bands of rows at once.
+void gridPass(StepContext& ctx, Integrator* integrate)
+{
+    World& w = ctx.world;
+    EngineState& engine = ctx.engine;
+    GridCopy& copy = engine.grid;
+    const int threads = ctx.threadsFor(w.verletcount, kParallelParticles);
+    // Contacts on the copy cost every particle a little while placing and save a good deal on
+    // every pair that gets past the copy's tests. So they are taken once the last walk had such
+    // a pair for one particle in eight (a scene with piles, not a sparse one), and never in a
+    // world with reactions, which remove particles and change anything of their two.
+    const bool onCopy = integrate != nullptr && w.flreactions.empty() && crowdedScene(engine, w.verletcount, 8);
+    const int forcedSparse = engine.forced.sparsePlacing;
+    const bool sparse = forcedSparse >= 0 ? forcedSparse == 1 : sparseGrid(cellCount(w), w.verletcount);
+    placeParticles(w, copy, engine.scratch,
+                   {.onCopy = onCopy,
+                    .edges = edgesPayOff(engine, w.verletcount),
+                    .sparse = sparse,
+                    .integrate = integrate,
+                    .workers = &engine.workers,
+                    .chunks = threads});
+    plantCopyFault(copy, engine.forced.copyFault);
+    validateGridCopy(w, copy);
+    if (integrate != nullptr) {
+        w.maxsize = integrate->maxsize();
+    }
+    // Bands of rows at once only where a pair touches nothing but its two particles: no reaction
+    // (which removes particles or changes them), no fluid particle (whose links join the
+    // registry in the walk's order).
+    const bool bands = w.flreactions.empty() && copy.fluidPlaced == 0;
+    walkPairs(w, copy,
+              {.scanLanes = ctx.scanLanes,
+               .fenced = engine.forced.fencedScans,
+               .workers = &engine.workers,
+               .walks = bands ? threads : 1});
+}
+
+namespace {
+
 // The grid's per-step pass (Grid::Update) with the integration folded into its placing, then
 // the displacements. Each particle is integrated just before it is placed, and maxsize is set
 // before the pairs are walked, so the results are those of the integration pass, Grid::Update
@@ -89,25 +131,10 @@ long long collideAllPairs(World& w)
 long long particlePassWithGrid(StepContext& ctx)
 {
     World& w = ctx.world;
-    EngineState& engine = ctx.engine;
-    GridCopy& copy = engine.grid;
+    GridCopy& copy = ctx.engine.grid;
     const int threads = ctx.threadsFor(w.verletcount, kParallelParticles);
     Integrator integrate(w);
-    // Contacts on the copy cost every particle a little while placing and save a good deal on
-    // every pair that gets past the copy's tests. So they are taken once the last walk had such
-    // a pair for one particle in eight (a scene with piles, not a sparse one), and never in a
-    // world with reactions, which remove particles and change anything of their two.
-    const bool onCopy = w.flreactions.empty() && crowdedScene(engine, w.verletcount, 8);
-    placeParticles(w, copy, engine.scratch,
-                   {.onCopy = onCopy,
-                    .edges = edgesPayOff(engine, w.verletcount),
-                    .integrate = &integrate,
-                    .workers = &engine.workers,
-                    .chunks = threads});
-    plantCopyFault(copy, engine.forced.copyFault);
-    validateGridCopy(w, copy);
-    w.maxsize = integrate.maxsize();
-    walkPairs(w, copy, ctx.scanLanes, engine.forced.fencedScans, engine.workers, threads);
+    gridPass(ctx, &integrate);
     // The displacements, with the copy's contacts handed to the records on the way. Nothing in a
     // walk with contacts on the copy adds or removes a particle, so the slots are those the copy
     // was laid out from.
@@ -208,15 +235,23 @@ void endStep(StepContext& ctx)
         return;
     }
     World& w = ctx.world;
-    Grid* const cells = ctx.engine.grid.cells;
+    GridCopy& copy = ctx.engine.grid;
+    Grid* const cells = copy.cells;
     const std::size_t count = cells != nullptr ? cellCount(w) : 0;
-    for (std::size_t c = 0; c < count; ++c) {
+    const auto letGo = [cells](std::size_t c) {
         Grid& cell = cells[c];
         const auto begin = cell.VIG.begin();
         const auto end = begin + cell.VIGcount;
         const auto kept = std::remove_if(begin, end, [](const Verlet* v) { return v != nullptr && v->deleted != 0; });
         std::fill(kept, end, nullptr);
         cell.VIGcount = static_cast<int>(kept - begin);
+    };
+    if (copy.cellsUnknown || copy.occupied.size() != count / 64 + 2) {
+        for (std::size_t c = 0; c < count; ++c) {  // a host's call may have filled any cell
+            letGo(c);
+        }
+    } else {
+        forEachOccupied(copy, letGo);  // the cells the last placing filled
     }
     for (const Ref<Verlet>& v : released) {
         v->GD = nullptr;

@@ -41,6 +41,10 @@ inline void forceSolverLanes(World& w, lanes::LaneSet set) { engine(w).forced.so
 /// The grid walk's scans read no entry past their range (as walks at once do) also on one thread.
 inline void forceFencedScans(World& w, bool fenced) { engine(w).forced.fencedScans = fenced; }
 
+/// The grid's placing: 1 always sparse (as for a grid of many more cells than particles), 0
+/// never, -1 as the grid's size says.
+inline void forceSparsePlacing(World& w, int sparse) { engine(w).forced.sparsePlacing = sparse; }
+
 /// The solver reads every run in slot order, never by the layout it kept from earlier runs.
 inline void forceSolverSlotOrder(World& w, bool slotOrder) { engine(w).forced.solverSlotOrder = slotOrder; }
 
