@@ -276,6 +276,7 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     // chunk counts its particles in the starts themselves (cell c at start[c + 1]) and orders
     // them with the starts as cursors.
     const bool sparse = options.sparse;
+    copy.sparse = sparse;
     const int chunks = sparse ? 1 : std::clamp(options.chunks, 1, kMaxThreads);
     const bool apart = chunks > 1;
     std::swap(copy.occupied, copy.wasOccupied);

@@ -114,6 +114,7 @@ struct GridCopy {
     std::vector<CellBits> wasOccupied;  ///< the bits of the placing before, whose cells the refill empties
     bool cellsUnknown = true;           ///< a host's call may have filled cells: the next refill empties them all
     int placed = 0;                     ///< particles in the copy
+    bool sparse = false;                ///< the last placing was sparse: the starts of empty cells are stale
     std::vector<std::vector<WalkHit>> walkHits;    ///< per walk at once: its list of a turn's pairs
     std::unique_ptr<BandProgress[]> bandProgress;  ///< bands walked at once: per band, its last row's progress
     int bandProgressLength = 0;

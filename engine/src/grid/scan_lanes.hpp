@@ -142,9 +142,9 @@ private:
         const Float dx = px_ - load<kFirst>(x_ + j, n);
         const Float dy = py_ - load<kFirst>(y_ + j, n);
         if constexpr (kSolid) {
-            return solidNotRejected(load<kFirst>(siz_ + j, n), load<kFirst>(id_ + j, n), dx, dy);
+            return solidNotRejected<kFirst>(j, n, dx, dy);
         } else {
-            return generalNotRejected<kFirst>(j, n, load<kFirst>(id_ + j, n), dx, dy);
+            return generalNotRejected<kFirst>(j, n, dx, dy);
         }
     }
 
@@ -155,13 +155,13 @@ private:
     }
 
     template <bool kFirst>
-    KV_ALWAYS_INLINE unsigned generalNotRejected(int j, int n, typename L::Int ids, Float dx, Float dy) const
+    KV_ALWAYS_INLINE unsigned generalNotRejected(int j, int n, Float dx, Float dy) const
     {
         const Float zero = L::splat(0.0f);
         const unsigned coincide = L::bits(L::both(L::equal(dx, zero), L::equal(dy, zero)));
         Mask open = L::both(L::less(L::abs(dx), reach_), L::less(L::abs(dy), reach_));
         if (sameIdRejects_) {
-            open = L::butNot(open, L::equal(ids, pid_));
+            open = L::butNot(open, L::equal(load<kFirst>(id_ + j, n), pid_));
         }
         unsigned bits = L::bits(open);
         if (!distanceRejects_ || bits == 0) {
@@ -178,14 +178,15 @@ private:
         return coincide | bits;
     }
 
-    unsigned solidNotRejected(Float sizes, typename L::Int ids, Float dx, Float dy) const
+    template <bool kFirst>
+    KV_ALWAYS_INLINE unsigned solidNotRejected(int j, int n, Float dx, Float dy) const
     {
         const Float d2 = dx * dx + dy * dy;
-        const Mask far = farApart(d2, psiz_ + sizes);
+        const Mask far = farApart(d2, psiz_ + load<kFirst>(siz_ + j, n));
         if (!sameIdRejects_) {
             return L::bits(far) ^ kAll;
         }
-        const Mask sameId = L::equal(ids, pid_);
+        const Mask sameId = L::equal(load<kFirst>(id_ + j, n), pid_);
         const Mask apart = L::notEqual(d2, L::splat(0.0f));
         return L::bits(L::either(far, L::both(apart, sameId))) ^ kAll;
     }

@@ -80,7 +80,7 @@ public:
     /// A walk over some of the copy's cells, listing its turns' pairs in `hits`.
     FlatWalk(World& w, GridCopy& copy, lanes::LaneSet scanLanes, bool fenced, std::vector<WalkHit>& hits)
         : w_(w), copy_(copy), start_(copy.start.data()), state_(copy.state.data()), occupied_(copy.occupied.data()),
-          columns_(w.gridcolumns), onCopy_(copy.onCopy), stiffness_(w.collisionstiffness),
+          dense_(!copy.sparse), columns_(w.gridcolumns), onCopy_(copy.onCopy), stiffness_(w.collisionstiffness),
           hits_(hits), in_{copy.x.data(),    copy.y.data(),         copy.siz.data(),
                            copy.id.data(),   copy.state.data(),     static_cast<float>(w.maxsize),
                            w.idalls.empty(), w.flreactions.empty(), copy.left.data(),
@@ -126,11 +126,12 @@ private:
     const int* start_;
     bool holds(int c) const
     {
-        return ((occupied_[static_cast<unsigned>(c) / 64] >> (static_cast<unsigned>(c) % 64)) & 1) != 0;
+        return dense_ || ((occupied_[static_cast<unsigned>(c) / 64] >> (static_cast<unsigned>(c) % 64)) & 1) != 0;
     }
 
     std::uint8_t* state_;
     const CellBits* occupied_;
+    bool dense_;  // the last placing was dense: every cell's starts are laid
     int columns_;
     bool onCopy_;  // contacts on the copy (copy.onCopy)
     double stiffness_;
