@@ -10,6 +10,8 @@
 #include <kelvara/grid.hpp>
 #include <kelvara/verlets.hpp>
 
+#include "core/workers.hpp"
+
 namespace kelvara::detail {
 
 namespace {
@@ -72,6 +74,16 @@ std::string checkCell(const GridCopy& copy, std::size_t c)
     return {};
 }
 
+// The place in cell order of the particle of `slot`, from the chunk that placed it.
+int placeOfSlot(const World& w, const GridCopy& copy, std::size_t slot)
+{
+    int k = 0;
+    while (k + 1 < copy.chunks && static_cast<int>(slot) >= partOf(k + 1, copy.chunks, w.verletcount)) {
+        ++k;
+    }
+    return copy.placeOf(k, slot);
+}
+
 // Entry k of cell c against its record: the values, the cell and the contact body.
 std::string checkEntry(const World& w, const GridCopy& copy, const CellMapping& map, std::size_t c, std::size_t k)
 {
@@ -90,7 +102,7 @@ std::string checkEntry(const World& w, const GridCopy& copy, const CellMapping& 
     if (copy.onCopy) {
         const auto slot = static_cast<std::size_t>(v->index);
         if (slot >= static_cast<std::size_t>(w.verletcount) || w.verlets[slot].get() != v ||
-            copy.placeOf[slot] != static_cast<int>(k) || !sameBits(copy.body[k], contactBodyOf(*v)) ||
+            placeOfSlot(w, copy, slot) != static_cast<int>(k) || !sameBits(copy.body[k], contactBodyOf(*v)) ||
             copy.touched[k] != 0) {
             out << "grid copy: the contact body of entry " << k << " differs from its record";
             return out.str();

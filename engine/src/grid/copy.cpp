@@ -27,6 +27,7 @@ void layCopy(GridCopy& copy, ScratchBlock& scratch, std::size_t slots, std::size
     const std::size_t bodies = copy.onCopy ? slots : 0;
     scratch.lay([&](auto&& array) {
         array(copy.cellOf, slots);
+        array(copy.rank, slots);
         array(copy.staged, slots);
         array(copy.order, rows);
         array(copy.x, rows);
@@ -34,7 +35,6 @@ void layCopy(GridCopy& copy, ScratchBlock& scratch, std::size_t slots, std::size
         array(copy.siz, rows);
         array(copy.id, rows);
         array(copy.state, rows);
-        array(copy.placeOf, bodies);
         array(copy.stagedBody, bodies);
         array(copy.body, bodies);
         array(copy.touched, bodies);
@@ -52,7 +52,8 @@ struct ChunkPlaced {
 
 // First walk over the registry slots [begin, end): `beforePlacing(v)` sees each particle, which
 // then goes to its cell (its GD and turn mark are set, its entry staged) and is counted in
-// `counts`, one per cell. Every particle is its own; chunks of the registry run at once.
+// `counts`, one per cell; its rank is the count before it, its place in the chunk's part of
+// the cell. Every particle is its own; chunks of the registry run at once.
 template <class BeforePlacing>
 ChunkPlaced placeChunk(World& w, GridCopy& copy, int begin, int end, int* counts, BeforePlacing&& beforePlacing)
 {
@@ -85,7 +86,7 @@ ChunkPlaced placeChunk(World& w, GridCopy& copy, int begin, int end, int* counts
             copy.stagedBody[slot] = contactBodyOf(v);
         }
         v.done = 1;  // its turn will come
-        ++counts[cell];
+        copy.rank[slot] = counts[cell]++;
         ++out.placed;
         out.fluid += v.fluid != 0 ? 1 : 0;
     }
@@ -115,23 +116,34 @@ void startsByCell(GridCopy& copy, int chunks, std::size_t cells)
     copy.start[cells] = running;
 }
 
-// Second walk over the chunk's slots: the staged entries to their places in cell order.
-void orderChunk(const World& w, GridCopy& copy, int begin, int end, int* cursors)
+// Second walk, over every slot, for the cells [first, last): their particles' staged entries
+// to their places in cell order. Each range of cells writes only its own places, so ranges run
+// at once without sharing a cache line but at their edges.
+void orderCells(const World& w, GridCopy& copy, std::size_t first, std::size_t last)
 {
-    const Ref<Verlet>* slots = w.verlets.data();
-    for (int i = begin; i < end; ++i) {
-        const auto slot = static_cast<std::size_t>(i);
-        const int cell = copy.cellOf[slot];
-        if (cell < 0) {
-            continue;
-        }
-        const auto at = static_cast<std::size_t>(cursors[cell]++);
-        copy.order[at] = slots[i].get();
-        copy.store(at, copy.staged[slot]);
-        if (copy.onCopy) {
-            copy.placeOf[slot] = static_cast<int>(at);
-            copy.body[at] = copy.stagedBody[slot];
-            copy.touched[at] = 0;
+    const Ref<Verlet>* slots = w.verletcount > 0 ? w.verlets.data() : nullptr;
+    const int count = w.verletcount;
+    const std::size_t cells = copy.start.size() - 1;
+    const bool all = first == 0 && last >= cells;
+    for (int k = 0; k < copy.chunks; ++k) {
+        // this chunk's write positions per cell (one chunk: the starts)
+        const int* base =
+            copy.chunks > 1 ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells : copy.start.data();
+        const int end = partOf(k + 1, copy.chunks, count);
+        for (int i = partOf(k, copy.chunks, count); i < end; ++i) {
+            const auto slot = static_cast<std::size_t>(i);
+            const int cell = copy.cellOf[slot];
+            if (cell < 0 ||
+                (!all && (static_cast<std::size_t>(cell) < first || static_cast<std::size_t>(cell) >= last))) {
+                continue;
+            }
+            const auto at = static_cast<std::size_t>(base[cell] + copy.rank[slot]);
+            copy.order[at] = slots[i].get();
+            copy.store(at, copy.staged[slot]);
+            if (copy.onCopy) {
+                copy.body[at] = copy.stagedBody[slot];
+                copy.touched[at] = 0;
+            }
         }
     }
 }
@@ -209,9 +221,26 @@ RangeRefilled refillCells(GridCopy& copy, std::size_t begin, std::size_t end, st
     return out;
 }
 
-// The cells in `chunks` ranges of whole words of occupancy bits (dense: the bits taken from the
-// starts first); the copy learns the widest particle and whether every particle had a size.
-void refillAllCells(GridCopy& copy, Workers& workers, int chunks, std::size_t cells, bool dense)
+// The word of occupancy bits where part k of `parts` of the cells begins: near equal shares of
+// the particles placed, at whole words.
+std::size_t firstWordOf(const GridCopy& copy, int k, int parts, std::size_t words)
+{
+    if (k == 0 || copy.sparse) {
+        return k == 0 ? 0 : words;  // a sparse placing takes one part
+    }
+    if (k >= parts) {
+        return words;
+    }
+    const long long wanted = static_cast<long long>(copy.placed) * k / parts;
+    const auto from = std::lower_bound(copy.start.begin(), copy.start.end() - 1, wanted);
+    return std::min(words, static_cast<std::size_t>(from - copy.start.begin()) / 64);
+}
+
+// The copy in cell order and the cells, in `parts` ranges of whole words of occupancy bits
+// taken at once, each ordering its own cells' particles and then refilling its own cells
+// (dense: the bits taken from the starts first); the copy learns the widest particle and
+// whether every particle had a size.
+void orderAndRefill(const World& w, GridCopy& copy, Workers& workers, int parts, std::size_t cells, bool dense)
 {
     const std::size_t words = cells / 64 + 2;  // a spare word: a read of bits up to 64 cells on stays inside
     const bool sweep = copy.cellsUnknown || copy.wasOccupied.size() != words;
@@ -219,20 +248,22 @@ void refillAllCells(GridCopy& copy, Workers& workers, int chunks, std::size_t ce
         copy.wasOccupied.assign(words, 0);
     }
     std::array<RangeRefilled, kMaxThreads> refilled;
-    auto refill = [&](int k) {
-        const auto wordCount = static_cast<int>(words);
-        const auto begin = static_cast<std::size_t>(partOf(k, chunks, wordCount));
-        const auto end = static_cast<std::size_t>(partOf(k + 1, chunks, wordCount));
+    auto run = [&](int k) {
+        const std::size_t begin = firstWordOf(copy, k, parts, words);
+        const std::size_t end = firstWordOf(copy, k + 1, parts, words);
+        if (copy.placed != 0 && begin < end) {
+            orderCells(w, copy, begin * 64, std::min(end * 64, cells));
+        }
         if (dense) {
             occupancyFromStarts(copy, begin, end, cells);
         }
         refilled[static_cast<std::size_t>(k)] = refillCells(copy, begin, end, cells, sweep);
     };
-    workers.run(chunks, chunks, refill);
+    workers.run(parts, parts, run);
     copy.cellsUnknown = false;
     copy.widest = 0.0f;
     int unsized = 0;
-    for (int k = 0; k < chunks; ++k) {
+    for (int k = 0; k < parts; ++k) {
         copy.widest = std::max(copy.widest, refilled[static_cast<std::size_t>(k)].widest);
         unsized += refilled[static_cast<std::size_t>(k)].unsized;
     }
@@ -262,7 +293,7 @@ void sparseStarts(const World& w, GridCopy& copy, std::size_t cells)
         copy.start[c] = running;
         running += copy.tally[c];
         copy.start[c + 1] = running;
-        copy.tally[c] = copy.start[c];
+        copy.tally[c] = 0;  // 0 again for the next step
     });
 }
 
@@ -279,6 +310,7 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     copy.sparse = sparse;
     const int chunks = sparse ? 1 : std::clamp(options.chunks, 1, kMaxThreads);
     const bool apart = chunks > 1;
+    copy.chunks = chunks;
     std::swap(copy.occupied, copy.wasOccupied);
     if (sparse) {
         copy.start.resize(cells + 1);
@@ -321,37 +353,21 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     }
     copy.placed = placed;
 
-    // 2. the copy in cell order; the spare entries past the last hold nothing: a scan reads them
-    // but never takes them
+    // 2. the starts; the spare entries past the last hold nothing: a scan reads them but never
+    // takes them
     if (sparse) {
         sparseStarts(w, copy, cells);
     } else {
         startsByCell(copy, chunks, cells);
+        copy.occupied.resize(cells / 64 + 2);
     }
     for (auto at = static_cast<std::size_t>(placed); at < static_cast<std::size_t>(placed + kCopySpare); ++at) {
         copy.order[at] = nullptr;
         copy.store(at, CopyEntry{});
     }
-    auto order = [&](int k) {
-        orderChunk(w, copy, partOf(k, chunks, count, 1), partOf(k + 1, chunks, count, 1),
-                   apart ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells
-                         : (sparse ? copy.tally.data() : copy.start.data()));
-    };
-    if (placed != 0) {
-        options.workers->run(chunks, chunks, order);
-        if (sparse) {
-            forEachOccupied(copy, [&copy](std::size_t c) { copy.tally[c] = 0; });
-        } else if (!apart) {  // each start ran ahead to where the next cell begins: shifting restores them
-            std::copy_backward(copy.start.begin(), copy.start.end() - 1, copy.start.end());
-            copy.start[0] = 0;
-        }
-    }
 
-    // 3. the cells, in ranges of whole words of occupancy bits
-    if (!sparse) {
-        copy.occupied.resize(cells / 64 + 2);
-    }
-    refillAllCells(copy, *options.workers, chunks, cells, !sparse);
+    // 3. the copy in cell order and the cells, in ranges of whole words of occupancy bits
+    orderAndRefill(w, copy, *options.workers, chunks, cells, !sparse);
 }
 
 }  // namespace kelvara::detail

@@ -91,6 +91,12 @@ struct WalkHit {
     int j;
 };
 
+/// A walk's list of a turn's pairs, on cache lines of its own: the walks at once push their
+/// hits without touching each other's lines.
+struct alignas(64) WalkHits {
+    std::vector<WalkHit> hits;
+};
+
 /// How far a band of rows walked at once has come: the columns of its last row whose turns
 /// are done. On a cache line of its own, so that the band below reads it without disturbing
 /// the lines the band's walk writes.
@@ -115,7 +121,7 @@ struct GridCopy {
     bool cellsUnknown = true;           ///< a host's call may have filled cells: the next refill empties them all
     int placed = 0;                     ///< particles in the copy
     bool sparse = false;                ///< the last placing was sparse: the starts of empty cells are stale
-    std::vector<std::vector<WalkHit>> walkHits;    ///< per walk at once: its list of a turn's pairs
+    std::vector<WalkHits> walkHits;     ///< per walk at once: its list of a turn's pairs
     std::unique_ptr<BandProgress[]> bandProgress;  ///< bands walked at once: per band, its last row's progress
     int bandProgressLength = 0;
     long long walkWaits = 0;  ///< times a walk at once found the band above not yet far enough (summed over steps)
@@ -139,7 +145,7 @@ struct GridCopy {
     int pairsTaken = 0;      ///< pairs of the last walk that passed the copy's tests
     long long contacts = 0;  ///< solid contacts of the last walk
     bool onCopy = false;
-    std::span<int> placeOf;             ///< per registry slot: its place in cell order (placed particles only)
+    std::span<int> rank;                ///< per registry slot: its place in its chunk's part of its cell
     std::span<ContactBody> stagedBody;  ///< per registry slot, taken while placing
     std::span<ContactBody> body;        ///< in cell order
     std::span<std::uint8_t> touched;    ///< in cell order, 1: the body holds results the record has not
@@ -163,6 +169,18 @@ struct GridCopy {
         for (int band = 0; band < bands; ++band) {
             bandProgress[band].columns.store(0, std::memory_order_relaxed);
         }
+    }
+
+    int chunks = 1;  ///< the chunks of the registry the last placing counted apart
+
+    /// The place in cell order of the particle in registry slot `slot`, placed by chunk k (its
+    /// slot lies in part k of `chunks`): its chunk's write position in its cell, and its rank.
+    int placeOf(int k, std::size_t slot) const
+    {
+        const auto cell = static_cast<std::size_t>(cellOf[slot]);
+        const int base =
+            chunks > 1 ? chunkCounts[static_cast<std::size_t>(k) * (start.size() - 1) + cell] : start[cell];
+        return base + rank[slot];
     }
 
     /// Whether cell c holds particles.

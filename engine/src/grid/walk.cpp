@@ -88,6 +88,7 @@ public:
           sink_{&hits, copy.order.data(), copy.onCopy},
           kernel_(scanKernel(scanLanes, in_.distanceRejects && copy.allSized && copy.edges, fenced))
     {
+        hits.reserve(256);  // room for a crowded turn, in a block of its own
     }
 
     /// Pairs this walk passed on from the copy's tests (the crowded scene's measure).
@@ -360,7 +361,7 @@ void walkBandsAtOnce(World& w, GridCopy& copy, lanes::LaneSet scanLanes, Workers
     std::array<long long, kMaxThreads> contacts{};
     std::array<long long, kMaxThreads> waits{};
     auto walkBands = [&](int k) {
-        FlatWalk walk(w, copy, scanLanes, true, copy.walkHits[static_cast<std::size_t>(k)]);
+        FlatWalk walk(w, copy, scanLanes, true, copy.walkHits[static_cast<std::size_t>(k)].hits);
         for (int band = nextBand.fetch_add(1); band < bands; band = nextBand.fetch_add(1)) {
             const int top = band * perBand;
             waits[static_cast<std::size_t>(k)] += walkBand(
@@ -402,7 +403,7 @@ void walkPairs(World& w, GridCopy& copy, const WalkOptions& options)
     // Reversed bounds lay no row or no column: one walk, over no cell.
     if (options.walks <= 1 || columns <= 0 || rows <= 1) {
         copy.walkHits.resize(1);
-        FlatWalk walk(w, copy, options.scanLanes, options.fenced, copy.walkHits[0]);
+        FlatWalk walk(w, copy, options.scanLanes, options.fenced, copy.walkHits[0].hits);
         forEachCellTurn(
             columns, rows, cellsOccupied,
             [&walk](int g, bool hasRight, bool hasDown) { walk.turn(g, hasRight, hasDown); },

@@ -140,6 +140,7 @@ long long particlePassWithGrid(StepContext& ctx)
     // was laid out from.
     KV_ASSERT(!copy.onCopy || static_cast<std::size_t>(w.verletcount) == copy.body.size(),
               "the registry kept its particles");
+    KV_ASSERT(copy.chunks == 1 || copy.chunks == threads, "the displacements take the placing's chunks");
     auto apply = [&](int k) {
         const int begin = partOf(k, threads, w.verletcount);
         const int end = partOf(k + 1, threads, w.verletcount);
@@ -150,11 +151,11 @@ long long particlePassWithGrid(StepContext& ctx)
         }
         applyDisplacements(
             w,
-            [&copy](int slot, Verlet& p) {
+            [&copy, k](int slot, Verlet& p) {
                 if (copy.cellOf[static_cast<std::size_t>(slot)] < 0) {
                     return;  // placed in no cell: no contact
                 }
-                const auto at = static_cast<std::size_t>(copy.placeOf[static_cast<std::size_t>(slot)]);
+                const auto at = static_cast<std::size_t>(copy.placeOf(k, static_cast<std::size_t>(slot)));
                 if (copy.touched[at] != 0) {
                     storeContactBody(copy.body[at], p);
                 }
