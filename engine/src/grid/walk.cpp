@@ -296,7 +296,7 @@ bool FlatWalk::refresh(int k, const Verlet& v)
 // every contact has the plain pass's bits. A walk waits only for a band taken before its own,
 // by a walk that is running, so the walks never wait in a circle.
 
-constexpr int kTileColumns = 16;
+constexpr int kTileColumns = 8;
 
 // Waits until `progress` reaches `needed`: spins with pauses, then yields. Whether it waited.
 bool awaitProgress(const std::atomic<int>& progress, int needed)
