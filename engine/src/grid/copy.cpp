@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "core/portable.hpp"
@@ -93,27 +95,13 @@ ChunkPlaced placeChunk(World& w, GridCopy& copy, int begin, int end, int* counts
     return out;
 }
 
-// The chunks' counts become each cell's start in cell order (chunk after chunk within a cell,
-// so each cell's run is in registry order) and each chunk's write position per cell.
-void startsByCell(GridCopy& copy, int chunks, std::size_t cells)
+// One chunk's counts (cell c's at start[c + 1]) become each cell's start in cell order: the
+// running sums.
+void startsByCell(GridCopy& copy, std::size_t cells)
 {
-    if (chunks == 1) {  // cell c counted at start[c + 1]: the running sums are the starts
-        for (std::size_t c = 1; c <= cells; ++c) {
-            copy.start[c] += copy.start[c - 1];
-        }
-        return;
+    for (std::size_t c = 1; c <= cells; ++c) {
+        copy.start[c] += copy.start[c - 1];
     }
-    int running = 0;
-    for (std::size_t c = 0; c < cells; ++c) {
-        copy.start[c] = running;
-        for (int k = 0; k < chunks; ++k) {
-            int& count = copy.chunkCounts[static_cast<std::size_t>(k) * cells + c];
-            const int here = count;
-            count = running;
-            running += here;
-        }
-    }
-    copy.start[cells] = running;
 }
 
 // Second walk, over every slot, for the cells [first, last): their particles' staged entries
@@ -154,12 +142,10 @@ struct RangeRefilled {
     int unsized = 0;
 };
 
-// Cell c's VIG from the copy, and (when asked) its edges.
-void refillCell(GridCopy& copy, std::size_t c, RangeRefilled& out)
+// Cell c's VIG from the copy, its run [first, last), and (when asked) its edges.
+void refillCell(GridCopy& copy, std::size_t c, int first, int last, RangeRefilled& out)
 {
     Grid& cell = copy.cells[c];
-    const int first = copy.start[c];
-    const int last = copy.start[c + 1];
     cell.VIGcount = 0;
     for (int k = first; k < last; ++k) {
         appendToCell(cell, copy.order[static_cast<std::size_t>(k)]);
@@ -198,9 +184,13 @@ void occupancyFromStarts(GridCopy& copy, std::size_t begin, std::size_t end, std
 // from the copy (and its edges); each that held some at the last refill, or every cell when a
 // host's call may have filled them (sweep), is emptied otherwise. Cells that stayed empty are
 // not read, so a mostly empty grid costs little. Ranges of whole words share no word of bits.
-RangeRefilled refillCells(GridCopy& copy, std::size_t begin, std::size_t end, std::size_t cells, bool sweep)
+// `rangeEnd` is where the run of the range's last cell ends (the next range may be laying the
+// start after it meanwhile).
+RangeRefilled refillCells(GridCopy& copy, std::size_t begin, std::size_t end, std::size_t cells, bool sweep,
+                          int rangeEnd)
 {
     RangeRefilled out;
+    const std::size_t lastCell = std::min(end * 64, cells) - 1;
     for (std::size_t word = begin; word < end; ++word) {
         const CellBits now = copy.occupied[word];
         CellBits visit = sweep ? ~CellBits{0} : now | copy.wasOccupied[word];
@@ -212,7 +202,7 @@ RangeRefilled refillCells(GridCopy& copy, std::size_t begin, std::size_t end, st
                 break;
             }
             if (((now >> b) & 1) != 0) {
-                refillCell(copy, c, out);
+                refillCell(copy, c, copy.start[c], c == lastCell ? rangeEnd : copy.start[c + 1], out);
             } else if (copy.cells[c].VIGcount != 0) {
                 copy.cells[c].VIGcount = 0;
             }
@@ -222,24 +212,66 @@ RangeRefilled refillCells(GridCopy& copy, std::size_t begin, std::size_t end, st
 }
 
 // The word of occupancy bits where part k of `parts` of the cells begins: near equal shares of
-// the particles placed, at whole words.
+// the particles placed, at whole words, by the starts just laid.
 std::size_t firstWordOf(const GridCopy& copy, int k, int parts, std::size_t words)
 {
-    if (k == 0 || copy.sparse) {
-        return k == 0 ? 0 : words;  // a sparse placing takes one part
-    }
-    if (k >= parts) {
-        return words;
+    if (k <= 0 || k >= parts) {
+        return k <= 0 ? 0 : words;
     }
     const long long wanted = static_cast<long long>(copy.placed) * k / parts;
     const auto from = std::lower_bound(copy.start.begin(), copy.start.end() - 1, wanted);
     return std::min(words, static_cast<std::size_t>(from - copy.start.begin()) / 64);
 }
 
+// The particles of each range of cells, laid at once: a range's own total, published for the
+// ranges after it, which wait only for those before them (tasks are handed out in order).
+struct alignas(64) RangeTotal {
+    std::atomic<int> particles{-1};
+};
+
+// Cells [first, last) of the counts of several chunks: their total.
+int totalOf(const GridCopy& copy, std::size_t first, std::size_t last, std::size_t cells)
+{
+    int total = 0;
+    for (int k = 0; k < copy.chunks; ++k) {
+        const int* counts = copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells;
+        for (std::size_t c = first; c < last; ++c) {
+            total += counts[c];
+        }
+    }
+    return total;
+}
+
+// The starts of words [begin, end) of cells from `running` on, chunk after chunk within a cell
+// (each chunk's count becomes its write position), and their occupancy bits. Returns where the
+// range's last run ends.
+int startsOfRange(GridCopy& copy, std::size_t begin, std::size_t end, std::size_t cells, int running)
+{
+    for (std::size_t word = begin; word < end; ++word) {
+        CellBits bits = 0;
+        const std::size_t last = std::min(word * 64 + 64, cells);
+        for (std::size_t c = word * 64; c < last; ++c) {
+            copy.start[c] = running;
+            const int before = running;
+            for (int k = 0; k < copy.chunks; ++k) {
+                int& count = copy.chunkCounts[static_cast<std::size_t>(k) * cells + c];
+                const int here = count;
+                count = running;
+                running += here;
+            }
+            bits |= static_cast<CellBits>(running != before) << (c - word * 64);
+        }
+        copy.occupied[word] = bits;
+    }
+    return running;
+}
+
 // The copy in cell order and the cells, in `parts` ranges of whole words of occupancy bits
-// taken at once, each ordering its own cells' particles and then refilling its own cells
-// (dense: the bits taken from the starts first); the copy learns the widest particle and
-// whether every particle had a size.
+// taken at once (split by the last step's particles), each ordering its own cells' particles and
+// then refilling its own cells. Several chunks counted apart lay their starts here too, each
+// range from the totals of the ranges before it; else the starts are laid (dense: the bits are
+// taken from them first). The copy learns the widest particle and whether every particle had a
+// size.
 void orderAndRefill(const World& w, GridCopy& copy, Workers& workers, int parts, std::size_t cells, bool dense)
 {
     const std::size_t words = cells / 64 + 2;  // a spare word: a read of bits up to 64 cells on stays inside
@@ -247,17 +279,45 @@ void orderAndRefill(const World& w, GridCopy& copy, Workers& workers, int parts,
     if (sweep) {
         copy.wasOccupied.assign(words, 0);
     }
+    const bool apart = copy.chunks > 1;
+    if (copy.partWords.size() != static_cast<std::size_t>(parts) + 1 || copy.partWords.back() != words) {
+        copy.partWords.resize(static_cast<std::size_t>(parts) + 1);
+        for (int k = 0; k <= parts; ++k) {  // equal shares of the cells until a step has been laid
+            copy.partWords[static_cast<std::size_t>(k)] = static_cast<std::size_t>(partOf(k, parts, static_cast<int>(words)));
+        }
+    }
+    std::array<RangeTotal, kMaxThreads> totals;
     std::array<RangeRefilled, kMaxThreads> refilled;
     auto run = [&](int k) {
-        const std::size_t begin = firstWordOf(copy, k, parts, words);
-        const std::size_t end = firstWordOf(copy, k + 1, parts, words);
-        if (copy.placed != 0 && begin < end) {
-            orderCells(w, copy, begin * 64, std::min(end * 64, cells));
-        }
-        if (dense) {
+        const std::size_t begin = copy.partWords[static_cast<std::size_t>(k)];
+        const std::size_t end = copy.partWords[static_cast<std::size_t>(k) + 1];
+        const std::size_t first = std::min(begin * 64, cells);
+        const std::size_t last = std::min(end * 64, cells);
+        int rangeEnd = apart ? 0 : copy.start[last];  // apart, the next range is laying start[last]
+        if (apart) {
+            const int mine = totalOf(copy, first, last, cells);
+            int running = 0;
+            for (int j = 0; j < k; ++j) {  // the ranges before: each publishes its total at once
+                int before = totals[static_cast<std::size_t>(j)].particles.load(std::memory_order_acquire);
+                for (int spins = 0; before < 0; ++spins) {
+                    spins < 4096 ? cpuRelax() : std::this_thread::yield();
+                    before = totals[static_cast<std::size_t>(j)].particles.load(std::memory_order_acquire);
+                }
+                running += before;
+            }
+            totals[static_cast<std::size_t>(k)].particles.store(mine, std::memory_order_release);
+            rangeEnd = startsOfRange(copy, begin, end, cells, running);
+            if (k == parts - 1) {
+                copy.start[cells] = rangeEnd;
+            }
+        } else if (dense) {
             occupancyFromStarts(copy, begin, end, cells);
         }
-        refilled[static_cast<std::size_t>(k)] = refillCells(copy, begin, end, cells, sweep);
+        if (copy.placed != 0 && first < last) {
+            orderCells(w, copy, first, last);
+        }
+        refilled[static_cast<std::size_t>(k)] =
+            begin < end ? refillCells(copy, begin, end, cells, sweep, rangeEnd) : RangeRefilled{};
     };
     workers.run(parts, parts, run);
     copy.cellsUnknown = false;
@@ -266,6 +326,9 @@ void orderAndRefill(const World& w, GridCopy& copy, Workers& workers, int parts,
     for (int k = 0; k < parts; ++k) {
         copy.widest = std::max(copy.widest, refilled[static_cast<std::size_t>(k)].widest);
         unsized += refilled[static_cast<std::size_t>(k)].unsized;
+        if (!copy.sparse) {  // the next step's shares, by this step's particles
+            copy.partWords[static_cast<std::size_t>(k)] = firstWordOf(copy, k, parts, words);
+        }
     }
     copy.allSized = unsized == 0;
 }
@@ -316,9 +379,12 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
         copy.start.resize(cells + 1);
         copy.tally.resize(cells);  // stays 0 between steps: only the cells counted are reset
         copy.chunkCounts.clear();
+    } else if (apart) {  // each chunk clears its own counts; the starts are all laid anew
+        copy.start.resize(cells + 1);
+        copy.chunkCounts.resize(static_cast<std::size_t>(chunks) * cells);
     } else {
         copy.start.assign(cells + 1, 0);
-        copy.chunkCounts.assign(apart ? static_cast<std::size_t>(chunks) * cells : 0, 0);
+        copy.chunkCounts.clear();
     }
     copy.onCopy = options.onCopy && cells != 0;
     copy.edges = options.edges;
@@ -332,6 +398,9 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
         int* counts = cells == 0 ? nullptr
                       : apart    ? copy.chunkCounts.data() + static_cast<std::size_t>(k) * cells
                                  : singleCounts;
+        if (apart) {
+            std::fill_n(counts, cells, 0);
+        }
         const int begin = partOf(k, chunks, count, 1);
         const int end = partOf(k + 1, chunks, count, 1);
         found[static_cast<std::size_t>(k)] =
@@ -358,7 +427,9 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
     if (sparse) {
         sparseStarts(w, copy, cells);
     } else {
-        startsByCell(copy, chunks, cells);
+        if (!apart) {
+            startsByCell(copy, cells);
+        }
         copy.occupied.resize(cells / 64 + 2);
     }
     for (auto at = static_cast<std::size_t>(placed); at < static_cast<std::size_t>(placed + kCopySpare); ++at) {

@@ -172,6 +172,7 @@ struct GridCopy {
     }
 
     int chunks = 1;  ///< the chunks of the registry the last placing counted apart
+    std::vector<std::size_t> partWords;  ///< the words of cells where each part of the ordering begins (and the end)
 
     /// The place in cell order of the particle in registry slot `slot`, placed by chunk k (its
     /// slot lies in part k of `chunks`): its chunk's write position in its cell, and its rank.
