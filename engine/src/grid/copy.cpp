@@ -283,7 +283,8 @@ void orderAndRefill(const World& w, GridCopy& copy, Workers& workers, int parts,
     if (copy.partWords.size() != static_cast<std::size_t>(parts) + 1 || copy.partWords.back() != words) {
         copy.partWords.resize(static_cast<std::size_t>(parts) + 1);
         for (int k = 0; k <= parts; ++k) {  // equal shares of the cells until a step has been laid
-            copy.partWords[static_cast<std::size_t>(k)] = static_cast<std::size_t>(partOf(k, parts, static_cast<int>(words)));
+            copy.partWords[static_cast<std::size_t>(k)] =
+                static_cast<std::size_t>(partOf(k, parts, static_cast<int>(words)));
         }
     }
     std::array<RangeTotal, kMaxThreads> totals;
@@ -336,12 +337,12 @@ void orderAndRefill(const World& w, GridCopy& copy, Workers& workers, int parts,
 // ==== A grid of many more cells than particles ====
 //
 // Placing counts the particles of each cell in `tally` (0 between steps), marks the cells that
-// hold particles from the particles themselves, and lays starts and cursors only for those, in
-// cell order by their bits: a step's work grows with the particles and a word per 64 cells,
+// hold particles from the particles themselves, and lays starts only for those, in cell order
+// by their bits: a step's work grows with the particles and a word per 64 cells,
 // never with the cells. The starts of other cells are stale, and the walk reads none of them.
 
 // The occupancy bits from the placed particles; then, for each cell holding particles in cell
-// order, its start and end in the copy, and its tally turned into its cursor.
+// order, its start and end in the copy; its tally is cleared for the next step.
 void sparseStarts(const World& w, GridCopy& copy, std::size_t cells)
 {
     copy.occupied.assign(cells / 64 + 2, 0);
@@ -366,9 +367,9 @@ void placeParticles(World& w, GridCopy& copy, ScratchBlock& scratch, const Place
 {
     const std::size_t cells = cellCount(w);
     const int count = w.verletcount;
-    // A sparse placing takes one thread (its work is the particles'); else each chunk of the registry counts apart, per chunk and cell, and one
-    // chunk counts its particles in the starts themselves (cell c at start[c + 1]) and orders
-    // them with the starts as cursors.
+    // A sparse placing takes one thread (its work is the particles'). Else several chunks of the
+    // registry count apart, per chunk and cell, each clearing its own counts, and one chunk
+    // counts its particles in the starts themselves (cell c at start[c + 1]).
     const bool sparse = options.sparse;
     copy.sparse = sparse;
     const int chunks = sparse ? 1 : std::clamp(options.chunks, 1, kMaxThreads);

@@ -115,7 +115,7 @@ struct GridCopy {
     /// particles only, and nothing reads the others.
     std::vector<int> start;
     std::vector<int> chunkCounts;  ///< with several chunks, per chunk and cell: its particles, then its write position
-    std::vector<int> tally;  ///< sparse placing, per cell: its particles, then its write position; 0 between steps
+    std::vector<int> tally;        ///< sparse placing, per cell: its particles while counting; 0 between steps
     std::vector<CellBits> occupied;     ///< bit c % 64 of word c / 64: cell c holds particles
     std::vector<CellBits> wasOccupied;  ///< the bits of the placing before, whose cells the refill empties
     bool cellsUnknown = true;           ///< a host's call may have filled cells: the next refill empties them all
@@ -171,7 +171,7 @@ struct GridCopy {
         }
     }
 
-    int chunks = 1;  ///< the chunks of the registry the last placing counted apart
+    int chunks = 1;                      ///< the chunks of the registry the last placing counted apart
     std::vector<std::size_t> partWords;  ///< the words of cells where each part of the ordering begins (and the end)
 
     /// The place in cell order of the particle in registry slot `slot`, placed by chunk k (its
