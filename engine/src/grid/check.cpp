@@ -1,9 +1,10 @@
 // check.cpp: the grid copy's check and the faults a test plants in it.
 #include "grid/check.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <utility>
 
@@ -17,11 +18,16 @@ namespace kelvara::detail {
 namespace {
 
 // Bit for bit, so that NaN values (fluid radii, a host's) compare equal.
-template <class T>
-bool sameBits(const T& a, const T& b)
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+#define KELVARA_SAME_FIELD(type, name, written) &&sameBits(a.name, b.name)
+
+bool sameBits(const ContactBody& a, const ContactBody& b)
 {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+    return true KELVARA_CONTACT_BODY_FIELDS(KELVARA_SAME_FIELD);
 }
+
+#undef KELVARA_SAME_FIELD
 
 // The starts of the cells holding particles, in cell order: each cell's run non-empty and right
 // after the one before, from 0 to the particles placed; every other cell empty.

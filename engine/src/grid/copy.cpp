@@ -37,7 +37,6 @@ void layCopy(GridCopy& copy, ScratchBlock& scratch, std::size_t slots, std::size
         array(copy.siz, rows);
         array(copy.id, rows);
         array(copy.state, rows);
-        array(copy.stagedBody, bodies);
         array(copy.body, bodies);
         array(copy.touched, bodies);
         array(copy.left, copy.edges ? cells : 0);
@@ -84,9 +83,6 @@ ChunkPlaced placeChunk(World& w, GridCopy& copy, int begin, int end, int* counts
         // would then not all reach the record: leave them to the records.
         out.contactsOnCopy = out.contactsOnCopy && v.done == 0;
         copy.staged[slot] = entryOf(v);
-        if (!copy.stagedBody.empty()) {
-            copy.stagedBody[slot] = contactBodyOf(v);
-        }
         v.done = 1;  // its turn will come
         copy.rank[slot] = counts[cell]++;
         ++out.placed;
@@ -129,7 +125,7 @@ void orderCells(const World& w, GridCopy& copy, std::size_t first, std::size_t l
             copy.order[at] = slots[i].get();
             copy.store(at, copy.staged[slot]);
             if (copy.onCopy) {
-                copy.body[at] = copy.stagedBody[slot];
+                copy.body[at] = contactBodyOf(*slots[i]);  // the record as placing left it
                 copy.touched[at] = 0;
             }
         }

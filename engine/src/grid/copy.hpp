@@ -16,8 +16,8 @@
 // Contacts on the copy: in the particle pass of a world without reactions, the copy also holds
 // what a solid contact reads and writes (old position, displacement, mass, friction), and the
 // walk answers the contacts of two solid particles there, with the same operations in the same
-// order. The contact values are taken while placing, which has the records at hand, and laid
-// out in cell order beside the entries; the records take the results in the pass that applies
+// order. The contact values are read from the records as placing left them while the copy is
+// laid out in cell order, beside the entries; the records take the results in the pass that applies
 // the displacements, each slot finding its place. A contact therefore fetches two small entries
 // near the turn's own instead of two records from far apart in memory, and walks at once write
 // the bodies of their own rows, which share no cache line but at a band's edge.
@@ -145,10 +145,9 @@ struct GridCopy {
     int pairsTaken = 0;      ///< pairs of the last walk that passed the copy's tests
     long long contacts = 0;  ///< solid contacts of the last walk
     bool onCopy = false;
-    std::span<int> rank;                ///< per registry slot: its place in its chunk's part of its cell
-    std::span<ContactBody> stagedBody;  ///< per registry slot, taken while placing
-    std::span<ContactBody> body;        ///< in cell order
-    std::span<std::uint8_t> touched;    ///< in cell order, 1: the body holds results the record has not
+    std::span<int> rank;              ///< per registry slot: its place in its chunk's part of its cell
+    std::span<ContactBody> body;      ///< in cell order
+    std::span<std::uint8_t> touched;  ///< in cell order, 1: the body holds results the record has not
 
     void store(std::size_t at, const CopyEntry& e)
     {

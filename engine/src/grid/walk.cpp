@@ -37,7 +37,11 @@ namespace kelvara::detail {
 
 namespace {
 
-#define KELVARA_COPY_MEMBER(type, name, written) std::conditional_t<written, type&, type> name;
+// A field of the copy's particle: a reference for the written ones (the macro's type cannot be
+// parenthesised).
+template <bool kWritten, class T>
+using CopyField = std::conditional_t<kWritten, T&, T>;
+#define KELVARA_COPY_MEMBER(type, name, written) CopyField<(written), type> name;  // NOLINT(bugprone-macro-parentheses)
 #define KELVARA_COPY_FROM_BODY(type, name, written) .name = b.name,
 
 // One particle of a contact on the copy, in the form solidContact takes: the listed fields of

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <utility>
 
 #include "rules/mass_shares.hpp"
 
@@ -31,7 +32,7 @@ namespace kelvara::detail {
 
 #define KELVARA_CONTACT_REQUIRES(type, name, written) requires std::convertible_to<decltype(p.name), type>;
 #define KELVARA_CONTACT_WRITES(type, name, written)                                                                    \
-    requires !(written) || requires { p.name = type{}; };
+    requires !(written) || requires { p.name = std::declval<type>(); };
 
 /// What solidResponse may touch of a particle: every listed field readable as its type, and the
 /// written ones assignable. The contact rule is constrained by it, so a field it starts to use
