@@ -29,14 +29,15 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=
 cmake --build build/sanitize -j"$(nproc)"
 ctest --test-dir build/sanitize --output-on-failure -j"$(nproc)" --timeout 900
 
-# Under the thread sanitizer: worlds stepped on threads at once, and the determinism scenes at
-# 2 and 4 threads (the grid scene in its smaller form, as the full one takes minutes under this
-# sanitizer). The first race stops the program, less the reports of tests/tsan.supp, which
+# Under the thread sanitizer: worlds stepped on threads at once, the determinism scenes at 2 and
+# 4 threads (the grid scene in its smaller form, as the full one takes minutes under this
+# sanitizer) and on a host's task systems, the events at every thread count, and the workers'
+# hand-out of tasks on every task system. The first race stops the program, less the reports of tests/tsan.supp, which
 # change no result. Each program must pass exactly the tests named, so a renamed test cannot
 # drop out.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON -DKELVARA_VALIDATE=ON \
     -DKELVARA_SANITIZE=thread -DKELVARA_BUILD_BENCH=OFF >/dev/null
-cmake --build build/tsan -j"$(nproc)" --target worlds_test determinism_test
+cmake --build build/tsan -j"$(nproc)" --target worlds_test determinism_test events_test threads_test
 under_tsan() {  # under_tsan COUNT PROGRAM [ARGS...]
     local count=$1
     shift
@@ -47,10 +48,13 @@ under_tsan() {  # under_tsan COUNT PROGRAM [ARGS...]
     }
 }
 under_tsan 3 build/tsan/tests/worlds_test
-under_tsan 4 build/tsan/tests/determinism_test --gtest_filter="\
+under_tsan 5 build/tsan/tests/determinism_test --gtest_filter="\
 Threads/DeterminismAtThreads.AllPairsSceneMatchesRecordedHash/2Threads:\
 Threads/DeterminismAtThreads.AllPairsSceneMatchesRecordedHash/4Threads:\
 Determinism.SmallGridSceneAtEveryThreadCount:\
-Determinism.MixedWorldAtEveryThreadCount"
+Determinism.MixedWorldAtEveryThreadCount:\
+Determinism.HostTaskSystemsStepAsTheWorldsOwnThreads"
+under_tsan 11 build/tsan/tests/events_test
+under_tsan 7 build/tsan/tests/threads_test
 
 tests/fuzz/run.sh

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 
 #include "demo_world.hpp"
 #include "fingerprint.hpp"
+#include "host_pool.hpp"
 #include "spawner.hpp"
 
 namespace kelvara::testing {
@@ -37,6 +39,7 @@ struct Scene {
     int spawnSteps = 0;  ///< one box per step for this many steps, as if space were held
     std::uint64_t seed = kSeed;
     int threads = 1;  ///< threads that step the world; with more than one, every stage shares its work
+    const TaskSystem* tasks = nullptr;  ///< a host's task system for the shared work, or the world's own threads
 };
 
 // The demonstration's world as it runs without a display, then the frame loop without the
@@ -48,6 +51,9 @@ std::uint64_t runScene(const Scene& scene)
     platform::SeedRnd(scene.seed);
     demo::setUpWorldWithoutDisplay(w, scene.pairs);
     SetThreads(scene.threads);
+    if (scene.tasks != nullptr) {
+        SetTaskSystem(*scene.tasks);
+    }
     detail::testing::forceSharingSmallStages(w, scene.threads != 1);
     // a picture that is never drawn: the boxes only need something to attach
     auto blockimage = std::make_shared<Image>();
@@ -118,7 +124,7 @@ struct MixedWorld {
     bool wall;  ///< a wall's own tests leave the last meeting point; without one, the segments do
 };
 
-MixedResult runMixedWorld(int threads, MixedWorld kind)
+MixedResult runMixedWorld(int threads, MixedWorld kind, const TaskSystem* tasks = nullptr)
 {
     const bool fluids = kind.fluids;
     World w;
@@ -128,6 +134,9 @@ MixedResult runMixedWorld(int threads, MixedWorld kind)
     InitWorld();
     Grid::Activate(8);
     SetThreads(threads);
+    if (tasks != nullptr) {
+        SetTaskSystem(*tasks);
+    }
     detail::testing::forceSharingSmallStages(w, threads != 1);
     Polyseg::Create(100, 300, 380, 520, 0.02f, 1);  // a funnel over a floor
     Polyseg::Create(700, 300, 420, 520, 0.02f, 1);
@@ -178,6 +187,33 @@ TEST(Determinism, MixedWorldAtEveryThreadCount)
             EXPECT_TRUE(runMixedWorld(threads, kind) == one) << threads << " threads";
         }
     }
+}
+
+// A host's task system takes the shared work in place of the world's own threads: a pool of
+// the host's threads, and systems that run every task on the stepping thread (at once, or later
+// and the last first). Each steps the demonstration's scene and the mixed world to the bits of
+// the world's own threads at every count.
+TEST(Determinism, HostTaskSystemsStepAsTheWorldsOwnThreads)
+{
+    const Scene scene{.pairs = demo::PairSearch::Grid, .steps = 400, .spawnSteps = 300};
+    const MixedWorld mixed{true, true};
+    const std::uint64_t sceneHash = runScene(scene);
+    const MixedResult mixedResult = runMixedWorld(1, mixed);
+    HostPool pool(3);
+    TasksLaterReversed later;
+    const TaskSystem systems[] = {pool.taskSystem(), tasksAtOnceOnCaller(), later.taskSystem()};
+    const char* const names[] = {"a pool of three threads", "at once on the caller", "later, the last first"};
+    for (std::size_t k = 0; k < std::size(systems); ++k) {
+        for (const int threads : {1, 2, 4}) {
+            SCOPED_TRACE(std::string(names[k]) + ", " + std::to_string(threads) + " threads");
+            Scene onHost = scene;
+            onHost.threads = threads;
+            onHost.tasks = &systems[k];
+            EXPECT_EQ(runScene(onHost), sceneHash);
+            EXPECT_TRUE(runMixedWorld(threads, mixed, &systems[k]) == mixedResult);
+        }
+    }
+    EXPECT_GT(pool.tasksOnPool(), 0) << "the pool's own threads took part of the work";
 }
 
 // The hash must see the world: a run repeated in the same process gives the same value (no

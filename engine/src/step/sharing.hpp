@@ -44,7 +44,8 @@ public:
                 e.cap = kNoCap;  // the scene changed, or long ago: see again what sharing gives
             }
             const double workNs = e.oneNs * items;
-            const double partNs = kHandoffsPerPart * work.jobs * std::max(static_cast<double>(handoffNs), kLeastHandoffNs);
+            const double partNs =
+                kHandoffsPerPart * work.jobs * std::max(static_cast<double>(handoffNs), kLeastHandoffNs);
             chosen = static_cast<int>(std::clamp(workNs / partNs, 1.0, static_cast<double>(std::min(threads, e.cap))));
         }
         return took(work, chosen, items);
@@ -96,9 +97,9 @@ public:
 private:
     static constexpr int kStages = 3;
     static constexpr int kNoCap = 1 << 30;
-    static constexpr int kOneSamples = 2;     ///< one-thread timings before a stage is shared
-    static constexpr int kSharedSamples = 4;  ///< shared timings before they are judged
-    static constexpr int kRunsCapped = 256;   ///< runs under a cap before it is lifted
+    static constexpr int kOneSamples = 2;      ///< one-thread timings before a stage is shared
+    static constexpr int kSharedSamples = 4;   ///< shared timings before they are judged
+    static constexpr int kRunsCapped = 256;    ///< runs under a cap before it is lifted
     static constexpr double kSmoothing = 8.0;  ///< a timing moves its running estimate by 1/8 of the difference
 
     struct Estimate {
