@@ -163,13 +163,13 @@ TEST(StageSharing, SharesAsFarAsEachThreadsPartOutweighsTheHandoff)
     };
     // the particle stage hands out five jobs: a part is 4 x 5 hand-offs
     const Case cases[] = {
-        {1000, 20.0, 2000, 8, 1},      // 20 us of work, 40 us a part: one thread
-        {20000, 20.0, 2000, 8, 8},     // 400 us: ten parts, so all eight threads
-        {20000, 20.0, 2000, 64, 10},   // no more threads than parts
-        {20000, 20.0, 20000, 8, 1},    // a slow hand-off keeps it on one
-        {20000, 20.0, 10, 4, 4},       // a hand-off of next to nothing counts as the least one
-        {4000, 100.0, 4000, 16, 5},    // 400 us over 80 us parts
-        {20000, 20.0, 2000, 1, 1},     // a world of one thread
+        {1000, 20.0, 2000, 8, 1},     // 20 us of work, 40 us a part: one thread
+        {20000, 20.0, 2000, 8, 8},    // 400 us: ten parts, so all eight threads
+        {20000, 20.0, 2000, 64, 10},  // no more threads than parts
+        {20000, 20.0, 20000, 8, 1},   // a slow hand-off keeps it on one
+        {20000, 20.0, 10, 4, 4},      // a hand-off of next to nothing counts as the least one
+        {4000, 100.0, 4000, 16, 5},   // 400 us over 80 us parts
+        {20000, 20.0, 2000, 1, 1},    // a world of one thread
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.items) + " items at " + std::to_string(c.nsPerItem) + " ns, hand-off " +
@@ -226,7 +226,10 @@ TEST(Cpus, SetThreadsZeroTakesTheCpusOfTheAffinityMask)
     SetBounds(0, 0, 400, 400);
     Grid::Activate(8);
     for (int i = 0; i < 200; ++i) {
-        Verlet::Create({.x = static_cast<float>(10 + i % 20 * 15), .y = static_cast<float>(10 + i / 20 * 15), .radius = 4, .id = i});
+        Verlet::Create({.x = static_cast<float>(10 + i % 20 * 15),
+                        .y = static_cast<float>(10 + i / 20 * 15),
+                        .radius = 4,
+                        .id = i});
     }
     SetThreads(0);
     detail::testing::forceSharingSmallStages(w, true);

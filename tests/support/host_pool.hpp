@@ -131,13 +131,12 @@ private:
 /// Runs every task on the calling thread inside `start`, one after another.
 inline TaskSystem tasksAtOnceOnCaller()
 {
-    return TaskSystem{.start =
-                          [](void (*run)(int, void*), void* context, int count, void*) -> void* {
-                              for (int task = 0; task < count; ++task) {
-                                  run(task, context);
-                              }
-                              return nullptr;
-                          },
+    return TaskSystem{.start = [](void (*run)(int, void*), void* context, int count, void*) -> void* {
+                          for (int task = 0; task < count; ++task) {
+                              run(task, context);
+                          }
+                          return nullptr;
+                      },
                       .wait = [](void*, void*) {},
                       .user = nullptr};
 }
