@@ -175,6 +175,39 @@ describe("the sandbox page", () => {
     });
 });
 
+describe("the guide's first world", () => {
+    test("steps and draws a ball and a box on its canvas through a layer written in JavaScript", async () => {
+        const first = await browser.newPage();
+        await first.goto(browser.origin + "/first-world.html");
+        // lit pixels of the canvas, and the lowest lit row
+        const picture = () => first.evaluate(() => {
+            const canvas = document.getElementById("view");
+            const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+            let lit = 0;
+            let lowest = -1;
+            for (let i = 3; i < data.length; i += 4) {
+                if (data[i] > 0) {
+                    ++lit;
+                    lowest = Math.floor(i / 4 / canvas.width);
+                }
+            }
+            return {lit, lowest};
+        });
+        await first.waitForFunction(() => document.getElementById("view").getContext("2d")
+                                              .getImageData(0, 0, 400, 400).data.some((v) => v > 0));
+        const early = await picture();
+        await first.waitForFunction(() => {
+            const data = document.getElementById("view").getContext("2d").getImageData(0, 395, 400, 5).data;
+            return data.some((v) => v > 0);
+        }, null, {timeout: 30000});
+        const late = await picture();
+        assert.ok(early.lit > 300, `${early.lit} pixels: the ball and the box`);
+        assert.ok(late.lowest > early.lowest && late.lowest >= 395, "fallen onto the floor");
+        assert.deepEqual(browser.errors, []);
+        await first.close();
+    });
+});
+
 describe("the hashes page", () => {
     test("steps every scene to the native build's bits, in C++ and through the JavaScript interface", async () => {
         const hashes = await browser.newPage();
