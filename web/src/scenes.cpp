@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 #include <kelvara/kelvara.hpp>
@@ -65,8 +64,8 @@ SceneResult runDemo(const DemoRun& run, int threads)
 // ==== A world with every kind of object ====
 
 struct MixedWorld {
-    bool fluids;
-    bool wall;
+    bool fluids = false;
+    bool wall = false;  ///< a wall's own tests leave the last meeting point; without one, the segments do
 };
 
 // Segments, ropes that tear, a solid wall, fluids that bond and react, on the grid.
@@ -115,27 +114,25 @@ SceneResult runMixed(MixedWorld kind, int threads)
     return {"", demo::PositionsHash(w), w.verletcount};
 }
 
+// A scene: the demonstration's world as `demo` says, or the mixed world as `mixed` says.
 struct SceneEntry {
     const char* name;
-    std::function<SceneResult(int threads)> run;
+    bool isMixed;
+    DemoRun demo;
+    MixedWorld mixed;
 };
 
-const std::vector<SceneEntry>& scenes()
-{
-    using demo::PairSearch;
-    static const std::vector<SceneEntry> kScenes = {
-        {"demo-300", [](int t) { return runDemo({PairSearch::Grid, 300, 300}, t); }},
-        {"grid-2000", [](int t) { return runDemo({PairSearch::Grid, 2000, 1000}, t); }},
-        {"all-pairs-300", [](int t) { return runDemo({PairSearch::AllPairs, 300, 100}, t); }},
-        {"small-grid-400", [](int t) { return runDemo({PairSearch::Grid, 400, 300}, t); }},
-        {"seed-200", [](int t) { return runDemo({PairSearch::Grid, 200, 150}, t); }},
-        {"next-seed-200", [](int t) { return runDemo({PairSearch::Grid, 200, 150, kSeed + 1}, t); }},
-        {"mixed-fluids-wall", [](int t) { return runMixed({true, true}, t); }},
-        {"mixed-wall", [](int t) { return runMixed({false, true}, t); }},
-        {"mixed-plain", [](int t) { return runMixed({false, false}, t); }},
-    };
-    return kScenes;
-}
+constexpr SceneEntry kScenes[] = {
+    {"demo-300", false, {demo::PairSearch::Grid, 300, 300}, {}},
+    {"grid-2000", false, {demo::PairSearch::Grid, 2000, 1000}, {}},
+    {"all-pairs-300", false, {demo::PairSearch::AllPairs, 300, 100}, {}},
+    {"small-grid-400", false, {demo::PairSearch::Grid, 400, 300}, {}},
+    {"seed-200", false, {demo::PairSearch::Grid, 200, 150}, {}},
+    {"next-seed-200", false, {demo::PairSearch::Grid, 200, 150, kSeed + 1}, {}},
+    {"mixed-fluids-wall", true, {}, {true, true}},
+    {"mixed-wall", true, {}, {false, true}},
+    {"mixed-plain", true, {}, {false, false}},
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -149,7 +146,7 @@ double millisBetween(Clock::time_point start, Clock::time_point end)
 std::vector<std::string> sceneNames()
 {
     std::vector<std::string> names;
-    for (const SceneEntry& s : scenes()) {
+    for (const SceneEntry& s : kScenes) {
         names.emplace_back(s.name);
     }
     return names;
@@ -157,9 +154,9 @@ std::vector<std::string> sceneNames()
 
 SceneResult runScene(const std::string& name, int threads)
 {
-    for (const SceneEntry& s : scenes()) {
+    for (const SceneEntry& s : kScenes) {
         if (name == s.name) {
-            SceneResult result = s.run(threads);
+            SceneResult result = s.isMixed ? runMixed(s.mixed, threads) : runDemo(s.demo, threads);
             result.name = name;
             return result;
         }
@@ -170,7 +167,7 @@ SceneResult runScene(const std::string& name, int threads)
 std::vector<SceneResult> runScenes(int threads)
 {
     std::vector<SceneResult> results;
-    for (const SceneEntry& s : scenes()) {
+    for (const SceneEntry& s : kScenes) {
         results.push_back(runScene(s.name, threads));
     }
     return results;

@@ -10,6 +10,8 @@
 
 // Renders `text` (UTF-8) and returns a buffer from malloc: width, height (two int32), then the
 // coverage bytes; 0 when there is nothing to draw or no canvas to draw with.
+// (its body is JavaScript, which clang-format would lay out as C++)
+// clang-format off
 EM_JS(void*, kelvara_render_text, (const char* text, int size), {
     if (typeof OffscreenCanvas === "undefined") {
         return 0;
@@ -39,6 +41,7 @@ EM_JS(void*, kelvara_render_text, (const char* text, int size), {
     }
     return out;
 });
+// clang-format on
 
 namespace kelvara::platform::detail {
 
