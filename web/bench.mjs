@@ -20,7 +20,7 @@ const browser = await openBrowser({"/native-timings.json": JSON.stringify(native
 try {
     const page = await browser.newPage();
     const version = await page.evaluate(() => navigator.userAgent.match(/Chrome\/[\d.]+/)?.[0] ?? navigator.userAgent);
-    await page.goto(`${browser.origin}/bench.html?boxes=${sizes.join(",")}&steps=${steps}`);
+    await page.goto(`${browser.origin}/bench.html?boxes=${sizes.join(",")}&steps=${steps}&native=1`);
     await page.waitForFunction(() => window.kelvaraBench?.done, null, {timeout: 0, polling: 1000});
     const result = await page.evaluate(() => window.kelvaraBench);
     if (result.error) {

@@ -1,14 +1,19 @@
 // bench.js: times the demonstration's world at a few sizes in the page (web/src/scenes.cpp,
-// timeDemoSteps, the same code as the native kelvara-scenes --time) and shows the native
-// times beside them when native-timings.json is there (scripts/web.sh --bench writes it).
+// timeDemoSteps, the same code as the native kelvara-scenes --time) and, with ?native=1, shows
+// the native times of native-timings.json beside them (scripts/web.sh --bench serves it).
 const result = {done: false, rows: [], error: null};
 window.kelvaraBench = result;  // for scripts/web.sh --bench
 
 const params = new URLSearchParams(location.search);
-const sizes = (params.get("boxes") ?? "1000,5000,10000").split(",").map(Number).filter((n) => n >= 0);
+const sizes = (params.get("boxes") ?? "1000,5000,10000").split(",").filter((s) => s !== "").map(Number)
+    .filter((n) => n >= 0);
 const steps = Number(params.get("steps") ?? 300);
 
+// the native times, when the page is asked for them (?native=1): bench.mjs serves them
 async function nativeTimings() {
+    if (params.get("native") !== "1") {
+        return {};
+    }
     try {
         const response = await fetch("native-timings.json");
         return response.ok ? await response.json() : {};

@@ -1,6 +1,7 @@
 // sandbox.js: the sandbox page. The sandbox's world is stepped and drawn by the WebAssembly
 // module (kelvara-sandbox.js) into the headless layer's pixels, which go onto the canvas every
 // frame; the page's keys, buttons, pointer and wheel become the sandbox's input events.
+import {registerPictures} from "./pictures.js";
 import {readStageTimes, totalMs} from "./timings.js";
 
 const kSeed = 20240601;        // every scene is built from the same numbers, so a reset replays it
@@ -23,20 +24,6 @@ function keyCode(key) {
         return key.toUpperCase().charCodeAt(0);
     }
     return 0;
-}
-
-// The picture the Boxes scene loads, decoded by the browser and handed to the module by the
-// name the native build embeds it under.
-async function registerBlockPicture(module) {
-    const blob = await (await fetch("kelvara-block.png")).blob();
-    const bitmap = await createImageBitmap(blob, {premultiplyAlpha: "none", colorSpaceConversion: "none"});
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const g = canvas.getContext("2d");
-    g.drawImage(bitmap, 0, 0);
-    const pixels = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    if (!module.registerPicture("kelvara block.png", bitmap.width, bitmap.height, Array.from(pixels))) {
-        throw new Error("the block picture could not be registered");
-    }
 }
 
 // ==== The panel ====
@@ -226,7 +213,7 @@ function frame(canvas, g, picture) {
 
 async function start() {
     const module = await KelvaraSandbox();
-    await registerBlockPicture(module);
+    await registerPictures(module);
     const sandbox = new module.Sandbox(kSeed);
     page.module = module;
     page.sandbox = sandbox;

@@ -1,7 +1,8 @@
 // sandbox_web.cpp: the sandbox in a page. The sandbox (sandbox/sandbox.hpp) runs as in its
 // window, drawing into the headless layer's pixels, which the page puts on its canvas; the
-// page's events arrive as the sandbox's input events. Also the hashed scenes and the timed
-// step of scenes.hpp, for the page's tests.
+// page's events arrive as the sandbox's input events; one sandbox to a module instance, since
+// its world is the instance's current one. Also the hashed scenes of scenes.hpp and
+// sandbox_scenes.hpp and the timed step, for the page's tests.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -12,8 +13,10 @@
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/headless.hpp>
 
+#include "fingerprint.hpp"
 #include "pictures_web.hpp"
 #include "sandbox.hpp"
+#include "sandbox_scenes.hpp"
 #include "scenes.hpp"
 
 namespace kelvara::web {
@@ -177,6 +180,8 @@ public:
         out.set("y", v.Y);
         return out;
     }
+    // demo::PositionsHash of the scene's world, as 16 hexadecimal digits.
+    std::string positionsHash() { return hexHash(demo::PositionsHash(sandbox_.simWorld())); }
     // The view: {camx, camy, zoom}.
     val view()
     {
@@ -221,16 +226,24 @@ val resultOf(const SceneResult& r)
     return out;
 }
 
+// The determinism test's scenes, then the sandbox's.
 val sceneNamesList()
 {
     val out = val::array();
     for (const std::string& name : sceneNames()) {
         out.call<void>("push", name);
     }
+    for (const std::string& name : sandboxSceneNames()) {
+        out.call<void>("push", name);
+    }
     return out;
 }
 
-val runOneScene(const std::string& name, int threads) { return resultOf(runScene(name, threads)); }
+val runOneScene(const std::string& name, int threads)
+{
+    const SceneResult r = runScene(name, threads);
+    return resultOf(r.name.empty() ? runSandboxScene(name, threads) : r);
+}
 
 val timeSteps(int boxes, int steps)
 {
@@ -279,6 +292,7 @@ EMSCRIPTEN_BINDINGS(kelvara_sandbox)
         .function("setParam", &WebSandbox::setParam)
         .function("grabbed", &WebSandbox::grabbed)
         .function("particle", &WebSandbox::particle)
+        .function("positionsHash", &WebSandbox::positionsHash)
         .function("view", &WebSandbox::view);
     emscripten::function("registerPicture", &registerPicture);
     emscripten::function("sceneNames", &sceneNamesList);

@@ -1,6 +1,6 @@
 // scenes.hpp: the worlds whose positions tell whether two builds step alike: the
 // demonstration's world from a fixed seed, and every scene of the determinism test, built the
-// same way. The native program (scene_hashes.cpp) and the WebAssembly modules run them, so the
+// same way. The native program (scenes_main.cpp) and the WebAssembly modules run them, so the
 // two builds' hashes can be set side by side.
 #pragma once
 

@@ -1,13 +1,16 @@
 // scenes_main.cpp: the native side of the WebAssembly build's comparisons. Prints, as one JSON
-// object a line, the hash of every scene of scenes.hpp, or the timing of the demonstration's
-// world; the web tests set these beside what the WebAssembly build gives.
+// object a line, the hash of every scene of scenes.hpp and sandbox_scenes.hpp, or the timing of
+// the demonstration's world; the web tests set these beside what the WebAssembly build gives.
 //
 //   kelvara-scenes --hashes [--threads N]
 //   kelvara-scenes --time BOXES [--steps S]
 #include <charconv>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "sandbox_scenes.hpp"
 #include "scenes.hpp"
 
 namespace {
@@ -56,7 +59,11 @@ int main(int argc, char** argv)
         return usage();  // one of the two, not both
     }
     if (hashes) {
-        for (const kelvara::web::SceneResult& r : kelvara::web::runScenes(threads)) {
+        std::vector<kelvara::web::SceneResult> results = kelvara::web::runScenes(threads);
+        for (const std::string& name : kelvara::web::sandboxSceneNames()) {
+            results.push_back(kelvara::web::runSandboxScene(name, threads));
+        }
+        for (const kelvara::web::SceneResult& r : results) {
             std::printf("{\"scene\":\"%s\",\"hash\":\"%s\",\"particles\":%d}\n", r.name.c_str(),
                         kelvara::web::hexHash(r.hash).c_str(), r.particles);
         }

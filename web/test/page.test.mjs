@@ -6,12 +6,22 @@
 import assert from "node:assert/strict";
 import {after, before, describe, test} from "node:test";
 
-import {nativeHashes, openBrowser} from "./support.mjs";
+import {readFileSync} from "node:fs";
+import {join} from "node:path";
+
+import {nativeHashes, openBrowser, root} from "./support.mjs";
+
+// The native sandbox's gallery (docs/sandbox/, which the test command keeps current), and the
+// script its cloth is torn by, served beside the site for the page to compare with.
+const kGallery = ["boxes", "funnel", "ropes", "walls", "fluids", "filters", "areas", "stress"];
+const galleryFiles = Object.fromEntries(kGallery.map((name) => [`/gallery/${name}.png`,
+                                                                 readFileSync(join(root, `docs/sandbox/${name}.png`))]));
+const tearCloth = readFileSync(join(root, "tests/sandbox/tear_cloth.script"), "utf8");
 
 let browser;
 let page;
 before(async () => {
-    browser = await openBrowser({"/native-hashes.json": JSON.stringify(nativeHashes())});
+    browser = await openBrowser({"/native-hashes.json": JSON.stringify(nativeHashes()), ...galleryFiles});
     page = await browser.newPage();
     await page.goto(browser.origin + "/");
     await page.waitForFunction(() => window.kelvaraSandbox?.frames > 10, null, {timeout: 30000});
@@ -175,6 +185,70 @@ describe("the sandbox page", () => {
     });
 });
 
+// A sandbox script's events ("FRAME ACTION ARGS", sandbox/input.hpp) as the page's module
+// takes them: [frame, method, ...arguments]. Only what the gallery's script uses.
+function scriptEvents(text) {
+    const codes = {"mouse-left": 1001, "mouse-middle": 1002, "mouse-right": 1003};
+    const events = [];
+    for (const line of text.split("\n")) {
+        const words = line.replace(/#.*/, "").trim().split(/\s+/).filter(Boolean);
+        if (words.length === 0) {
+            continue;
+        }
+        const [frame, action, ...args] = words;
+        if (action === "move") {
+            events.push([Number(frame), "move", Number(args[0]), Number(args[1])]);
+        } else if ((action === "press" || action === "release") && args[0] in codes) {
+            events.push([Number(frame), action, codes[args[0]]]);
+        } else {
+            throw new Error(`the test reads no '${line}'`);
+        }
+    }
+    return events;
+}
+
+describe("the page draws as the native sandbox", () => {
+    // The gallery's run: seed 1, 600 frames, the cloth torn by its script. The status line is
+    // text, which the page draws with the browser's font, and the Areas scene labels its areas
+    // with text: those pixels are left out (its world is held to native bits by the hashes).
+    for (const name of kGallery.filter((n) => n !== "areas")) {
+        test(`scene ${name} after 600 frames: the native gallery's picture, pixel for pixel`, async () => {
+            const other = await browser.newPage();  // a module instance of its own: one sandbox each
+            await other.goto(browser.origin + "/bench.html?boxes=");
+            const events = name === "ropes" ? scriptEvents(tearCloth) : [];
+            const differing = await other.evaluate(async ([scene, events]) => {
+                const {registerPictures} = await import("./pictures.js");
+                const module = await KelvaraSandbox();
+                await registerPictures(module);
+                const sandbox = new module.Sandbox(1);
+                sandbox.selectScene([...Array(sandbox.sceneCount()).keys()].find((i) => sandbox.sceneName(i) === scene));
+                let next = 0;
+                for (let frame = 0; frame < 600; ++frame) {
+                    for (; next < events.length && events[next][0] <= frame; ++next) {
+                        sandbox[events[next][1]](...events[next].slice(2));
+                    }
+                    sandbox.update();
+                }
+                const drawn = sandbox.draw();
+                const bitmap = await createImageBitmap(await (await fetch(`gallery/${scene}.png`)).blob(),
+                                                       {premultiplyAlpha: "none", colorSpaceConversion: "none"});
+                const g = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+                g.drawImage(bitmap, 0, 0);
+                const native = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+                let count = 0;
+                for (let i = 0; i < native.length; i += 4) {
+                    const statusLine = (i / 4) < 22 * bitmap.width;
+                    const same = native[i] === drawn[i] && native[i + 1] === drawn[i + 1] && native[i + 2] === drawn[i + 2];
+                    count += same || statusLine ? 0 : 1;
+                }
+                return count;
+            }, [name, events]);
+            assert.equal(differing, 0, `${differing} pixels differ from docs/sandbox/${name}.png`);
+            await other.close();
+        });
+    }
+});
+
 describe("the guide's first world", () => {
     test("steps and draws a ball and a box on its canvas through a layer written in JavaScript", async () => {
         const first = await browser.newPage();
@@ -222,7 +296,8 @@ describe("the hashes page", () => {
             assert.equal(row.api ?? row.page, row.page, `${row.scene} through the JavaScript interface`);
         }
         assert.ok(result.rows.filter((r) => r.api).length >= 3, "the JavaScript scenes ran");
-        assert.match(await hashes.locator("#status").textContent(), /All 9 scenes step to the same bits as native/);
+        assert.equal(await hashes.locator("#status").textContent(),
+                     `All ${result.rows.length} scenes step to the same bits as native.`);
         assert.deepEqual(browser.errors, []);
         await hashes.close();
     });
