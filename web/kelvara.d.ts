@@ -448,7 +448,7 @@ declare namespace KelvaraModule {
         NullDrawLayer: NullDrawLayerClass;
         DrawLayerScope: DrawLayerScopeClass;
 
-        /** The current world; deleting this handle leaves the world as it is. */
+        /** The current world, good while that world lives; deleting this handle leaves the world. */
         world(): World;
         InitWorld(): number;
         SetBounds(x: number, y: number, w: number, h: number): number;
