@@ -25,6 +25,7 @@
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/headless.hpp>
 #include <kelvara/platform/host.hpp>
+#include <kelvara/platform/options.hpp>
 #include <kelvara/platform/sdl2.hpp>
 
 #include "frontend.hpp"
@@ -226,8 +227,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (const auto error = parseOptions(argc, argv, options)) {
-        std::cerr << "kelvara-sandbox: " << *error << "\nTry 'kelvara-sandbox --help'.\n";
-        return 2;
+        return pf::badCommandLine("kelvara-sandbox", *error);
     }
     if (options.help) {
         std::cout << kUsage;
