@@ -12,9 +12,7 @@
  ********************************************************************************************/
 
 #include <chrono>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include <SDL.h>
@@ -204,23 +202,6 @@ int runWindow(Run& run)
     return run.finish(*window);
 }
 
-bool readScript(const std::string& path, std::vector<ScriptEvent>& out)
-{
-    std::ifstream file(path);
-    if (!file) {
-        std::cerr << "kelvara-sandbox: cannot read the script " << path << "\n";
-        return false;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string error;
-    if (!parseScript(text.str(), out, error)) {
-        std::cerr << "kelvara-sandbox: " << path << ", " << error << "\n";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -240,7 +221,9 @@ int main(int argc, char** argv)
         return 0;
     }
     std::vector<ScriptEvent> script;
-    if (!options.script.empty() && !readScript(options.script, script)) {
+    std::string scriptError;
+    if (!options.script.empty() && !readScriptFile(options.script, script, scriptError)) {
+        std::cerr << "kelvara-sandbox: " << scriptError << "\n";
         return 2;
     }
     Sandbox sandbox(options.seed ? *options.seed : static_cast<std::uint64_t>(pf::MilliSecs()), options.threads);

@@ -127,6 +127,8 @@ TEST(OptionReader, ShownKeepsShortTextAndBothEndsOfLongText)
     const std::string cut = shown(over);
     EXPECT_EQ(cut.size(), kShownLength);
     EXPECT_EQ(cut, std::string(37, 'a') + " ... " + std::string(38, 'b'));
+    EXPECT_EQ(shown(std::string("a\tb\nc\x1b[2J\x7f\0d\xc3\xa9", 14)), "a?b?c?[2J??d\xc3\xa9")
+        << "control characters are masked, other bytes kept";
 }
 
 }  // namespace

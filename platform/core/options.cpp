@@ -29,15 +29,21 @@ bool parseWhole(std::string_view text, T& out)
 
 std::string shown(std::string_view text)
 {
+    std::string out;
     if (text.size() <= kShownLength) {
-        return std::string(text);
+        out = text;
+    } else {
+        const std::size_t keep = kShownLength - kCut.size();
+        const std::size_t head = keep / 2;
+        out = text.substr(0, head);
+        out += kCut;
+        out += text.substr(text.size() - (keep - head));
     }
-    const std::size_t keep = kShownLength - kCut.size();
-    const std::size_t head = keep / 2;
-    const std::size_t tail = keep - head;
-    std::string out(text.substr(0, head));
-    out += kCut;
-    out += text.substr(text.size() - tail);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';  // a control character would act on the terminal the message goes to
+        }
+    }
     return out;
 }
 

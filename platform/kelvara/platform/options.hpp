@@ -15,7 +15,8 @@ namespace kelvara::platform {
 constexpr std::size_t kShownLength = 80;
 
 /// `text` as a message quotes it: whole when it has at most kShownLength characters, else its
-/// first and last characters around " ... ", kShownLength in all.
+/// first and last characters around " ... ", kShownLength in all; control characters (tabs,
+/// line ends, escapes) show as '?'.
 std::string shown(std::string_view text);
 
 /// Prints "PROGRAM: MESSAGE" and "Try 'PROGRAM --help'." on standard error and returns 2, the
