@@ -4,7 +4,8 @@
  *
  *   Pick a scene in the side panel or with the number keys; drag particles with the left
  *   button, spawn with the right, zoom with the wheel, pan with the arrows or the middle
- *   button; space pauses, '.' steps, D toggles the debug drawing, G the grid, R resets.
+ *   button; C puts the view back, space pauses, '.' steps, D toggles the debug drawing, G the
+ *   grid, R resets.
  *
  *   It opens a 1024 x 800 window: the world on the left 800 x 800, the panel on the right.
  *   With --headless it draws the world alone into memory (see --help).

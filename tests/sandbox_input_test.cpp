@@ -122,6 +122,41 @@ TEST_F(SandboxInput, ArrowsAndMiddleDragPan)
     EXPECT_FLOAT_EQ(w.camy, -10.0f);
 }
 
+TEST_F(SandboxInput, CPutsTheViewBackWhereTheSceneStarts)
+{
+    for (const char* scene : {"boxes", "funnel"}) {
+        SCOPED_TRACE(scene);
+        open(scene);
+        const World& w = sandbox.simWorld();
+        const float zoom = w.zoomx, camx = w.camx, camy = w.camy;
+        sandbox.handle(moveTo(100, 700));
+        sandbox.handle(wheel(3));
+        sandbox.handle(press(kKeyLeft));
+        frames(3);
+        sandbox.handle(release(kKeyLeft));
+        ASSERT_NE(w.camx, camx);
+        sandbox.handle(press(keyCode("c")));
+        EXPECT_FLOAT_EQ(w.zoomx, zoom);
+        EXPECT_FLOAT_EQ(w.zoomy, zoom);
+        EXPECT_FLOAT_EQ(w.camx, camx);
+        EXPECT_FLOAT_EQ(w.camy, camy);
+        EXPECT_GT(sandbox.steps(), 0) << "the world goes on: only the view is reset";
+    }
+}
+
+TEST_F(SandboxInput, BoxesAreSeenCloseOnTheirBin)
+{
+    open("boxes");
+    const World& w = sandbox.simWorld();
+    EXPECT_FLOAT_EQ(w.zoomx, 4.0f);
+    // the bin's floor (y 770) across its width (x 340 to 460) lies across the bottom of the view
+    const Point leftCorner = worldToScreen(340, 770), rightCorner = worldToScreen(460, 770);
+    EXPECT_NEAR(leftCorner[0], 160.0f, 1e-3f);
+    EXPECT_NEAR(rightCorner[0], 640.0f, 1e-3f);
+    EXPECT_GT(leftCorner[1], 700.0f);
+    EXPECT_LT(leftCorner[1], 800.0f);
+}
+
 TEST_F(SandboxInput, SpacePausesAndPeriodStepsOneFrame)
 {
     open("funnel");
