@@ -23,8 +23,9 @@ void sceneChooser(Sandbox& sandbox)
     }
     for (std::size_t i = 0; i < scenes.size(); ++i) {
         ImGui::TableNextColumn();
-        std::string label = std::to_string(i + 1) + " " + scenes[i].name;  // "3 ropes": the title is longer
-        label[2] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[2])));
+        std::string name = scenes[i].name;  // "Ropes": the title is too long for half the panel
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        const std::string label = std::to_string(i + 1) + " " + name;
         if (ImGui::Selectable(label.c_str(), sandbox.sceneIndex() == static_cast<int>(i))) {
             sandbox.selectScene(static_cast<int>(i));
         }
@@ -73,14 +74,18 @@ void slider(const std::string& label, float* value, float min, float max, bool w
         inside += c == '%' ? "%%" : std::string(1, c);  // the label is part of a format
     }
     inside += whole ? " %d" : " %.3f";
-    char widest[96];  // the text at the slider's largest value
-    if (whole) {
-        std::snprintf(widest, sizeof widest, inside.c_str(), static_cast<int>(max));
-    } else {
-        std::snprintf(widest, sizeof widest, inside.c_str(), static_cast<double>(max));
+    // the text at either end of the slider's range, the widest it shows
+    float widest = 0.0f;
+    for (const float end : {min, max}) {
+        char text[128];
+        if (whole) {
+            std::snprintf(text, sizeof text, inside.c_str(), static_cast<int>(end));
+        } else {
+            std::snprintf(text, sizeof text, inside.c_str(), static_cast<double>(end));
+        }
+        widest = std::max(widest, ImGui::CalcTextSize(text).x);
     }
-    const float room = ImGui::GetContentRegionAvail().x - 2.0f * ImGui::GetStyle().FramePadding.x;
-    const bool fits = ImGui::CalcTextSize(widest).x <= room;
+    const bool fits = widest <= ImGui::GetContentRegionAvail().x - 2.0f * ImGui::GetStyle().FramePadding.x;
     if (!fits) {
         ImGui::TextWrapped("%s", label.c_str());
     }
