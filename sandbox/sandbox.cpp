@@ -81,6 +81,7 @@ void Sandbox::selectScene(int index)
         *params[i].value = kept[i];
     }
     scene_->build();
+    applyView();
     keepGridFitting();
     steps_ = 0;
     pendingSteps_ = 0;
@@ -129,6 +130,29 @@ void Sandbox::setGrid(bool on)
     }
 }
 
+// The scene's view: with screen = (world + cam - centre) * zoom + centre, the world point P is
+// at the zoom centre when cam = centre - P.
+void Sandbox::applyView()
+{
+    const View v = scene_->view();
+    const World& w = *world_;
+    SetZoom(v.zoom, v.zoom);
+    SetCamera(w.zoomcenterx - v.centreX, w.zoomcentery - v.centreY);
+}
+
+void Sandbox::resetView()
+{
+    if (!scene_) {
+        return;
+    }
+    applyView();
+    char text[96];
+    const World& w = *world_;
+    std::snprintf(text, sizeof text, "view reset: zoom %.4g, camera (%.1f, %.1f)", static_cast<double>(w.zoomx),
+                  static_cast<double>(w.camx), static_cast<double>(w.camy));
+    log(text);
+}
+
 // The grid's cells must be at least as wide as the reach of the pair test, which grows when
 // a larger particle is made.
 void Sandbox::keepGridFitting()
@@ -173,6 +197,7 @@ void Sandbox::press(const InputEvent& e)
         case 'D': setDebugDrawing(!debugDrawing_); break;
         case 'G': setGrid(!gridOn()); break;
         case 'R': reset(); break;
+        case 'C': resetView(); break;
         case kKeyEscape:
             quit_ = true;
             log("quit");

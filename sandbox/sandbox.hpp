@@ -69,6 +69,8 @@ public:
     void setDebugDrawing(bool on);
     bool gridOn() const;
     void setGrid(bool on);
+    /// Puts the camera back where the scene starts: its own zoom and place (key C).
+    void resetView();
     bool quitRequested() const { return quit_; }
     /// The particle held by the mouse, or nullptr.
     const Ref<Verlet>& grabbed() const { return grabbed_; }
@@ -100,6 +102,7 @@ private:
     void dropGrab();
     void applyDrag(bool releasing);
     void keepGridFitting();
+    void applyView();
     void drawMarks() const;
     void drawGridLines() const;
     void drawStatus() const;

@@ -34,6 +34,14 @@ struct Counts {
     int fluidLinks = 0;      ///< fluid links made in the last step
 };
 
+/// How a scene is seen when it is built and after C: the zoom, and the world point shown at the
+/// centre of the view. By default all of the world at zoom 1.
+struct View {
+    float zoom = 1.0f;
+    float centreX = static_cast<float>(kWorldSize) / 2.0f;
+    float centreY = static_cast<float>(kWorldSize) / 2.0f;
+};
+
 /// What a scene shows, checked from the world as it stands: a line of text and whether it holds.
 struct Claim {
     std::string text;
@@ -60,6 +68,8 @@ public:
     virtual void drawOverlay() {}
     /// The scene's own settings.
     virtual std::vector<Param> params() { return {}; }
+    /// How the scene is first seen.
+    virtual View view() const { return {}; }
     /// What the scene shows, for the report and the tests.
     virtual Claim claim() const = 0;
 };

@@ -147,7 +147,8 @@ TEST_P(StagedStep, LeavesTheWorldAsUpdateWorldDoes)
 }
 
 // segments and the grid; solid walls; fluid links and reactions
-INSTANTIATE_TEST_SUITE_P(Scenes, StagedStep, ::testing::Values("funnel", "walls", "fluids"));
+INSTANTIATE_TEST_SUITE_P(Scenes, StagedStep, ::testing::Values("funnel", "walls", "fluids"),
+                         [](const auto& testInfo) { return std::string(testInfo.param); });
 
 }  // namespace
 }  // namespace kelvara::sandbox

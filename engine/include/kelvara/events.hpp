@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
@@ -65,8 +66,8 @@ struct StepEvents {
 };
 
 /// The current world's events of its last step; stays valid until the world's next step.
-const StepEvents& Events();
+KELVARA_EXPORT const StepEvents& Events();
 /// The events of `w`.
-const StepEvents& Events(const World& w);
+KELVARA_EXPORT const StepEvents& Events(const World& w);
 
 }  // namespace kelvara

@@ -1,6 +1,7 @@
 // profile.hpp: how long the stages of a world's step took, for hosts that show or tune it.
 #pragma once
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
@@ -24,10 +25,10 @@ struct StepProfile {
 };
 
 /// The current world's profile; stays valid and current as long as the world lives.
-const StepProfile& Profile();
+KELVARA_EXPORT const StepProfile& Profile();
 /// The profile of `w`.
-const StepProfile& Profile(const World& w);
+KELVARA_EXPORT const StepProfile& Profile(const World& w);
 /// Sets the current world's totals and step count to zero (the last step's times stay).
-int ResetProfile();
+KELVARA_EXPORT int ResetProfile();
 
 }  // namespace kelvara

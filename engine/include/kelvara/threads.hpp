@@ -3,11 +3,13 @@
 // threads a world's step takes.)
 #pragma once
 
+#include <kelvara/export.hpp>
+
 namespace kelvara {
 
 /// The CPUs the process may run on (its affinity mask, what `taskset` allows), at least 1;
 /// where the system has no such mask, the hardware threads. SetThreads(0) takes this many.
-int UsableCpus();
+KELVARA_EXPORT int UsableCpus();
 
 /// A host's task system, which takes the work a world's step shares, the way an engine plugs
 /// into a game's job system. With one set, a step that shares a stage among n threads asks
@@ -32,6 +34,6 @@ struct TaskSystem {
 
 /// Hands the shared work of the current world's steps to `tasks`; a TaskSystem without `start`
 /// or without `wait` (the default) gives it back to the world's own workers.
-int SetTaskSystem(const TaskSystem& tasks);
+KELVARA_EXPORT int SetTaskSystem(const TaskSystem& tasks);
 
 }  // namespace kelvara

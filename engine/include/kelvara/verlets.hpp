@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
@@ -11,7 +12,7 @@ struct VerletDef;
 
 /// Disc particle. Velocity is never stored: it is (X - OX, Y - OY) per step.
 /// The fields the world step touches come first, so one particle's hot data shares a cache line.
-struct Verlet {
+struct KELVARA_EXPORT Verlet {
     // ==== Hot: integration, pair tests, contacts ====
     float X = 0.0f;       ///< current position, in pixels
     float Y = 0.0f;       ///< current position, y (grows downward)
@@ -150,9 +151,9 @@ struct VerletDef {
 };
 
 /// The registered particle whose name equals `name`, the lowest slot first; nullptr if none.
-Ref<Verlet> FindVerlet(const std::string& name);
+KELVARA_EXPORT Ref<Verlet> FindVerlet(const std::string& name);
 
 /// One ordered pair of the collision pass: filters, reactions, fluid bonds, solid response.
-int CollideVerlets(const Ref<Verlet>& a, const Ref<Verlet>& b);
+KELVARA_EXPORT int CollideVerlets(const Ref<Verlet>& a, const Ref<Verlet>& b);
 
 }  // namespace kelvara

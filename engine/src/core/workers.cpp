@@ -120,7 +120,7 @@ void Workers::ensureThreads(int helpers)
 void Workers::run(int threads, int count, TaskRef task)
 {
     const int helpers = std::min({threads, count, kMaxThreads}) - 1;
-    if (helpers <= 0) {
+    if (helpers <= 0 || (host_.start == nullptr && !kThreadsAvailable)) {  // in order on this thread
         for (int i = 0; i < count; ++i) {
             task(i);
         }
@@ -239,7 +239,7 @@ void Workers::tryJoin()
 void Workers::prepare(int threads)
 {
     threads = std::min(threads, kMaxThreads);
-    if (threads <= measuredFor_) {
+    if (threads <= measuredFor_ || (host_.start == nullptr && !kThreadsAvailable)) {
         return;
     }
     if (host_.start == nullptr) {
