@@ -143,71 +143,82 @@ using detail::kParallelConstraints;
 using detail::kParallelParticles;
 using detail::StageSharing;
 
-// What the stage of `work` takes for `items`, the stage then timed at `nsPerItem` of wall time.
-int takeAndTime(StageSharing& sharing, detail::SharedWork work, int items, double nsPerItem, long long handoffNs,
-                int threads)
+// What the stage of `work` takes for `items`, the stage then timed at `aloneNs` an item on one
+// thread and `sharedNs` on more.
+int takeAndTime(StageSharing& sharing, detail::SharedWork work, int items, long long handoffNs, int threads,
+                double aloneNs, double sharedNs)
 {
     const int taken = sharing.threadsFor(items, work, handoffNs, threads);
-    sharing.timed(work.stage, nsPerItem * items / 1.0e6);
+    sharing.timed(work.stage, (taken == 1 ? aloneNs : sharedNs) * items / 1.0e6);
     return taken;
 }
 
-TEST(StageSharing, SharesAsFarAsEachThreadsPartOutweighsTheHandoff)
+// The threads taken in `runs` runs, each count once for every stretch of runs it was taken in.
+std::vector<int> stretches(StageSharing& sharing, int runs, int items, int threads, double aloneNs, double sharedNs)
+{
+    std::vector<int> taken;
+    for (int run = 0; run < runs; ++run) {
+        const int n = takeAndTime(sharing, kParallelConstraints, items, 1000, threads, aloneNs, sharedNs);
+        if (taken.empty() || taken.back() != n) {
+            taken.push_back(n);
+        }
+    }
+    return taken;
+}
+
+// A count is tried (after two runs alone) where each thread's part is at least four hand-offs
+// of every job of the stage: of the world's threads, its half, its quarter..., the most that fit.
+TEST(StageSharing, TriesAsManyThreadsAsEachPartOutweighsTheHandoff)
 {
     struct Case {
         int items;
         double nsPerItem;
         long long handoffNs;
         int threads;
-        int expected;
+        int tried;
     };
     // the particle stage hands out five jobs: a part is 4 x 5 hand-offs
     const Case cases[] = {
-        {1000, 20.0, 2000, 8, 1},     // 20 us of work, 40 us a part: one thread
-        {20000, 20.0, 2000, 8, 8},    // 400 us: ten parts, so all eight threads
-        {20000, 20.0, 2000, 64, 10},  // no more threads than parts
-        {20000, 20.0, 20000, 8, 1},   // a slow hand-off keeps it on one
-        {20000, 20.0, 10, 4, 4},      // a hand-off of next to nothing counts as the least one
-        {4000, 100.0, 4000, 16, 5},   // 400 us over 80 us parts
-        {20000, 20.0, 2000, 1, 1},    // a world of one thread
+        {1000, 20.0, 2000, 8, 1},    // 20 us of work, 40 us a part: one thread
+        {20000, 20.0, 2000, 8, 8},   // 400 us: ten parts, so all eight threads
+        {20000, 20.0, 2000, 64, 8},  // 64, 32 and 16 are more than ten parts
+        {20000, 20.0, 2000, 12, 6},  // 12 is more: its half
+        {20000, 20.0, 20000, 8, 1},  // a slow hand-off keeps it on one
+        {20000, 20.0, 10, 4, 4},     // a hand-off of next to nothing counts as the least one
+        {4000, 100.0, 4000, 16, 4},  // 400 us over 80 us parts: five, of which 4 is the most
+        {20000, 20.0, 2000, 1, 1},   // a world of one thread
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.items) + " items at " + std::to_string(c.nsPerItem) + " ns, hand-off " +
                      std::to_string(c.handoffNs) + " ns, " + std::to_string(c.threads) + " threads");
         StageSharing sharing;
-        EXPECT_EQ(takeAndTime(sharing, kParallelParticles, c.items, c.nsPerItem, c.handoffNs, c.threads), 1)
-            << "nothing is shared before the stage was timed on one thread";
-        takeAndTime(sharing, kParallelParticles, c.items, c.nsPerItem, c.handoffNs, c.threads);
-        EXPECT_EQ(sharing.threadsFor(c.items, kParallelParticles, c.handoffNs, c.threads), c.expected);
+        int tried = 1;
+        for (int run = 0; run < 8 && tried == 1; ++run) {
+            tried = takeAndTime(sharing, kParallelParticles, c.items, c.handoffNs, c.threads, c.nsPerItem, c.nsPerItem);
+        }
+        EXPECT_EQ(tried, c.tried);
     }
 }
 
-// A stage that is no faster shared than on one thread takes half the threads, down to one, and
-// is shared again once it has twice the items; one that pays keeps its threads.
+// A count no faster shared than one thread is left for its half, down to one, until the stage
+// has twice the items; a count that pays is kept, whatever a few slow runs say, until its
+// verdict is 256 runs old. A count that lost says nothing of a larger one.
 TEST(StageSharing, TakesFewerThreadsWhereSharingDoesNotPay)
 {
-    constexpr int kItems = 30000;
-    constexpr long long kHandoff = 1000;  // the constraint stage's part: 4 us
-    StageSharing sharing;
-    takeAndTime(sharing, kParallelConstraints, kItems, 10.0, kHandoff, 8);
-    takeAndTime(sharing, kParallelConstraints, kItems, 10.0, kHandoff, 8);
-    std::vector<int> taken;
-    for (int run = 0; run < 16; ++run) {
-        const int threads = takeAndTime(sharing, kParallelConstraints, kItems, 10.5, kHandoff, 8);
-        if (taken.empty() || taken.back() != threads) {
-            taken.push_back(threads);
-        }
-    }
-    EXPECT_EQ(taken, (std::vector<int>{8, 4, 2, 1}));
-    EXPECT_EQ(takeAndTime(sharing, kParallelConstraints, 2 * kItems, 10.0, kHandoff, 8), 1) << "not yet twice";
-    EXPECT_EQ(sharing.threadsFor(2 * kItems + 1, kParallelConstraints, kHandoff, 8), 8);
+    constexpr int kItems = 30000;  // 300 us of work: all eight threads wanted
+    StageSharing losing;
+    EXPECT_EQ(stretches(losing, 100, kItems, 8, 10.0, 10.5), (std::vector<int>{1, 8, 1, 4, 1, 2, 1}));
+    EXPECT_EQ(stretches(losing, 3, 2 * kItems + 1, 8, 10.0, 10.5), (std::vector<int>{1, 8}))
+        << "twice the items: tried afresh";
+
+    StageSharing twoLose;
+    EXPECT_EQ(stretches(twoLose, 20, kItems, 2, 10.0, 10.5), (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(stretches(twoLose, 3, kItems, 8, 10.0, 10.5), (std::vector<int>{1, 8}));
 
     StageSharing paying;
-    takeAndTime(paying, kParallelConstraints, kItems, 10.0, kHandoff, 8);
-    takeAndTime(paying, kParallelConstraints, kItems, 10.0, kHandoff, 8);
-    for (int run = 0; run < 64; ++run) {
-        ASSERT_EQ(takeAndTime(paying, kParallelConstraints, kItems, 2.0, kHandoff, 8), 8) << "run " << run;
-    }
+    EXPECT_EQ(stretches(paying, 100, kItems, 8, 10.0, 2.0), (std::vector<int>{1, 8}));
+    EXPECT_EQ(stretches(paying, 4, kItems, 8, 10.0, 50.0), (std::vector<int>{8})) << "a few slow runs";
+    EXPECT_EQ(stretches(paying, 200, kItems, 8, 10.0, 2.0), (std::vector<int>{8, 1, 8})) << "tried again";
 }
 
 // ==== One per CPU the process may use ====

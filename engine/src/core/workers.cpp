@@ -27,9 +27,12 @@ using Clock = std::chrono::steady_clock;
 // outside one (a host calling the stages one by one).
 constexpr auto kRegionSpin = std::chrono::microseconds(1000);
 constexpr auto kSpin = std::chrono::microseconds(50);
-constexpr int kSpinsPerClockRead = 64;
-constexpr int kSpinsBeforeYield = 1 << 14;  // the caller's wait for a worker that may be descheduled
-constexpr int kHandoffRounds = 31;          // round trips measured; their median is the hand-off
+// A waiting thread pauses this many times between looks at the clock, and then yields its CPU to
+// any other thread that wants it: a worker that shares a CPU with the thread it waits for (a busy
+// machine) must not spin that thread's time away.
+constexpr int kSpinsPerYield = 64;
+constexpr int kHandoffRounds = 31;                           // round trips measured; their median is the hand-off
+constexpr auto kHandoffTask = std::chrono::microseconds(4);  // each task's work in them
 
 // The job word: number, room, workers in it.
 constexpr std::uint64_t kInJobMask = 0xFF;
@@ -155,10 +158,9 @@ void Workers::runOnOwnThreads(int helpers, int count, const TaskRef& task)
         return;
     }
     ++waits_;
-    for (int spins = 0; (state_.load(std::memory_order_acquire) & kInJobMask) != 0; ++spins) {
-        if (spins < kSpinsBeforeYield) {
-            cpuRelax();
-        } else {
+    for (int spins = 1; (state_.load(std::memory_order_acquire) & kInJobMask) != 0; ++spins) {
+        cpuRelax();
+        if (spins % kSpinsPerYield == 0) {
             std::this_thread::yield();
         }
     }
@@ -198,16 +200,17 @@ void Workers::serve()
     }
 }
 
-// Spins while the signal is `seen`: in a region up to kRegionSpin, else up to kSpin; then sleeps
-// until it changes.
+// Spins while the signal is `seen`, yielding now and then: in a region up to kRegionSpin, else up
+// to kSpin; then sleeps until it changes.
 void Workers::awaitSignal(std::uint32_t seen)
 {
     const Clock::time_point start = Clock::now();
     for (int spins = 1; signal_.load(std::memory_order_acquire) == seen; ++spins) {
         cpuRelax();
-        if (spins % kSpinsPerClockRead != 0) {
+        if (spins % kSpinsPerYield != 0) {
             continue;
         }
+        std::this_thread::yield();
         const Clock::duration spun = Clock::now() - start;
         if (spun > kRegionSpin || (spun > kSpin && !inRegion_.load(std::memory_order_relaxed))) {
             sleeps_.fetch_add(1, std::memory_order_relaxed);
@@ -248,29 +251,39 @@ void Workers::prepare(int threads)
     measureHandoff(threads);
 }
 
-// The median round trip of a job of one task per thread. On the world's own threads every task
-// waits until all have begun, so each round trip is a hand-off to every worker and back; a
-// host's system need not run tasks at once, so there each task is empty.
+// The median round trip of a job of one short task per thread, less the task's own time: what a
+// job on that many threads costs beyond its work. Where the workers are slow to join (a busy
+// machine) the caller takes their tasks, so the figure stays below the tasks' time on one thread.
 void Workers::measureHandoff(int threads)
 {
-    std::atomic<int> begun{0};
-    int round = 0;
-    auto meet = [&](int) {
-        begun.fetch_add(1, std::memory_order_acq_rel);
-        while (host_.start == nullptr && begun.load(std::memory_order_acquire) < threads * (round + 1)) {
+    auto shortTask = [](int) {
+        const Clock::time_point start = Clock::now();
+        while (Clock::now() - start < kHandoffTask) {
             cpuRelax();
         }
     };
     std::vector<long long> trips;
     openRegion();
-    for (; round < kHandoffRounds; ++round) {
-        const Clock::time_point start = Clock::now();
+    if (host_.start == nullptr) {
+        // first every worker awake: a job whose tasks wait until all have begun
+        std::atomic<int> begun{0};
+        auto meet = [&begun, threads](int) {
+            begun.fetch_add(1, std::memory_order_acq_rel);
+            while (begun.load(std::memory_order_acquire) < threads) {
+                cpuRelax();
+            }
+        };
         hand(threads - 1, threads, meet);
+    }
+    for (int round = 0; round < kHandoffRounds; ++round) {
+        const Clock::time_point start = Clock::now();
+        hand(threads - 1, threads, shortTask);
         trips.push_back(nanosecondsSince(start));
     }
     closeRegion();
     std::nth_element(trips.begin(), trips.begin() + kHandoffRounds / 2, trips.end());
-    handoffNs_ = trips[kHandoffRounds / 2];
+    const long long taskNs = std::chrono::duration_cast<std::chrono::nanoseconds>(kHandoffTask).count();
+    handoffNs_ = std::max(trips[kHandoffRounds / 2] - taskNs, 1LL);
     measuredFor_ = threads;
 }
 

@@ -73,10 +73,10 @@ public:
     /// measures what handing a job to all of them costs (handoffNs).
     void prepare(int threads);
 
-    /// What handing a job to every thread a step takes and waiting for them all to leave it
-    /// costs, in nanoseconds: the median round trip of a job in which every thread takes part,
-    /// measured by prepare() when the threads start (0 before; with a host's task system, the
-    /// round trip of its start and wait).
+    /// What a job on every thread a step takes costs beyond its work, in nanoseconds: the median
+    /// round trip of a job of one short task per thread less the task's time, measured by
+    /// prepare() when the threads start, on the world's threads or the host's task system (0
+    /// before).
     long long handoffNs() const { return handoffNs_; }
 
     /// A step's region: from open to close the workers wait for the next job spinning, not

@@ -1,13 +1,17 @@
 // sharing.hpp: how many threads a stage of a world's step takes. A stage is shared only where
 // each thread's part outweighs handing it out: the work is estimated from the stage's item count
 // and what an item cost when the stage last ran on one thread (its profile time), the hand-off
-// from what the world's workers measured when they started. What sharing then gives is checked
-// against the one-thread cost, so a stage that loses on many threads takes fewer. The choice
-// changes the speed only: every thread count gives the same bits. Internal to the engine.
+// from what the world's workers measured when they started. What sharing then gives, to the
+// stage and to the whole step, is checked against one thread, so a thread count that loses is
+// left for fewer for a while. The choice changes the speed only: every thread count gives the
+// same bits. Internal to the engine.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <utility>
+
+#include "core/workers.hpp"
 
 namespace kelvara::detail {
 
@@ -30,23 +34,137 @@ constexpr double kHandoffsPerPart = 4.0;
 /// thread measures next to nothing).
 constexpr double kLeastHandoffNs = 500.0;
 
+/// What sharing a piece of work gives, per thread count: a count without a current verdict is
+/// tried, two runs on one thread (what it costs alone, as it is now) then four on that many; it
+/// pays when the median of the four per item is below the median of the last four runs on one
+/// thread. The verdict holds for kRunsJudged runs while the work keeps within half to twice its
+/// items; a count that loses is passed over for half as many, a count that pays is kept without
+/// a second look, so one unsteady run never flips it.
+class Verdicts {
+public:
+    /// The threads to take for `items` of at most `threads`, where `wanted` would do: of
+    /// `threads`, its half, its quarter and so on, the most that are no more than `wanted` and do
+    /// not lose, each tried before it is taken.
+    int threadsFor(int threads, int wanted, int items)
+    {
+        ++runs_;
+        int n = std::min(threads, kMaxThreads);
+        while (n > 1 && n > wanted) {
+            n /= 2;
+        }
+        for (; n > 1; n /= 2) {
+            const Verdict& v = verdicts_[static_cast<std::size_t>(n)];
+            if (runs_ < v.until && items <= 2 * v.items && 2 * items >= v.items) {
+                if (v.pays) {
+                    return n;
+                }
+                continue;
+            }
+            if (trying_ != n) {
+                trying_ = n;
+                aloneLeft_ = kAloneRuns;
+                shared_ = Recent{};
+            }
+            return aloneLeft_ > 0 ? 1 : n;
+        }
+        return 1;
+    }
+
+    /// It took `perItemNs` an item of `items` on `threads`.
+    void timed(int threads, int items, double perItemNs)
+    {
+        if (threads <= 1) {
+            one_.add(perItemNs);
+            aloneLeft_ = std::max(aloneLeft_ - 1, 0);
+            return;
+        }
+        if (threads != trying_) {
+            return;  // a count that pays
+        }
+        shared_.add(perItemNs);
+        if (shared_.count == kRecent) {
+            verdicts_[static_cast<std::size_t>(threads)] =
+                Verdict{.until = runs_ + kRunsJudged, .items = items, .pays = shared_.median() < one_.median()};
+            trying_ = 0;
+        }
+    }
+
+    /// What an item cost on one thread lately, in nanoseconds (0 before any).
+    double oneNs() const { return one_.count == 0 ? 0.0 : one_.median(); }
+
+private:
+    static constexpr int kAloneRuns = 2;           ///< one-thread runs a trial begins with
+    static constexpr int kRecent = 4;              ///< timings a median is taken of
+    static constexpr long long kRunsJudged = 256;  ///< runs a verdict holds
+
+    /// The last kRecent timings (a preempted run only lengthens one, so their median is what the
+    /// work takes).
+    struct Recent {
+        std::array<double, kRecent> ns{};
+        int count = 0;
+
+        void add(double v) { ns[static_cast<std::size_t>(count++ % kRecent)] = v; }
+        double median() const
+        {
+            const auto n = static_cast<std::size_t>(std::min(count, kRecent));
+            std::array<double, kRecent> sorted = ns;
+            for (std::size_t i = 1; i < n; ++i) {  // a few values: sorted in place
+                for (std::size_t j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) {
+                    std::swap(sorted[j - 1], sorted[j]);
+                }
+            }
+            return n == 0 ? 0.0 : (sorted[(n - 1) / 2] + sorted[n / 2]) / 2.0;
+        }
+    };
+
+    struct Verdict {
+        long long until = 0;  ///< the run it holds until
+        int items = 0;        ///< the items it was given for
+        bool pays = false;
+    };
+
+    Recent one_;
+    Recent shared_;  ///< of the count being tried
+    int trying_ = 0;
+    int aloneLeft_ = 0;
+    long long runs_ = 0;
+    std::array<Verdict, kMaxThreads + 1> verdicts_{};
+};
+
+/// The shared stages' verdicts, and the step's own: a stage that pays by its own time may still
+/// cost the stages after it (they find its particles in other cores' caches), so the step as a
+/// whole is judged too, per particle, by the most threads any of its stages took.
 class StageSharing {
 public:
+    /// At a step's start: the most threads its stages may take (`threads`, halved while that
+    /// many made the whole step no faster than one thread).
+    int stepThreads(int threads, int particles)
+    {
+        stepMost_ = 1;
+        stepThreads_ = step_.threadsFor(threads, threads, particles);
+        return stepThreads_;
+    }
+
+    /// The step took `ms` of wall time for `particles`.
+    void stepTimed(double ms, int particles)
+    {
+        // a step counts as shared on the threads it was given when any of its stages shared
+        step_.timed(stepMost_ > 1 ? stepThreads_ : 1, particles, ms * 1.0e6 / std::max(particles, 1));
+    }
+
     /// The threads (1 .. `threads`) for `items` of `work`: as many as each get kHandoffsPerPart
-    /// hand-offs' worth of it per job, at most as many as sharing was seen to pay for. One until
-    /// the stage has been timed on one thread.
+    /// hand-offs' worth of it per job, halved while that many lose (Verdicts).
     int threadsFor(int items, SharedWork work, long long handoffNs, int threads)
     {
-        Estimate& e = at(work.stage);
+        Stage& stage = at(work.stage);
         int chosen = 1;
-        if (threads > 1 && items > 0 && e.oneSamples >= kOneSamples) {
-            if (e.cap < kNoCap && (++e.cappedRuns > kRunsCapped || items > 2 * e.cappedItems)) {
-                e.cap = kNoCap;  // the scene changed, or long ago: see again what sharing gives
-            }
-            const double workNs = e.oneNs * items;
+        if (threads > 1 && items > 0) {
+            // before any timing on one thread, a trial of all the threads (which begins alone)
+            const double workNs = stage.verdicts.oneNs() * items;
             const double partNs =
                 kHandoffsPerPart * work.jobs * std::max(static_cast<double>(handoffNs), kLeastHandoffNs);
-            chosen = static_cast<int>(std::clamp(workNs / partNs, 1.0, static_cast<double>(std::min(threads, e.cap))));
+            const double wanted = workNs == 0.0 ? threads : workNs / partNs;
+            chosen = stage.verdicts.threadsFor(threads, static_cast<int>(std::min(wanted, 1.0e6)), items);
         }
         return took(work, chosen, items);
     }
@@ -54,10 +172,11 @@ public:
     /// Records that the stage takes `threads` for `items`, for the stage's timing after it.
     int took(SharedWork work, int threads, int items)
     {
-        Estimate& e = at(work.stage);
-        e.threads = threads;
-        e.items = items;
-        e.pending = true;
+        Stage& stage = at(work.stage);
+        stage.threads = std::clamp(threads, 1, kMaxThreads);
+        stage.items = items;
+        stage.pending = true;
+        stepMost_ = std::max(stepMost_, stage.threads);
         return threads;
     }
 
@@ -67,58 +186,30 @@ public:
         if (stage < 0 || stage >= kStages || !at(stage).pending) {
             return;
         }
-        Estimate& e = at(stage);
-        e.pending = false;
-        const double perItem = ms * 1.0e6 / std::max(e.items, 1);
-        if (e.threads == 1) {
-            e.oneNs = e.oneSamples++ == 0 ? perItem : e.oneNs + (perItem - e.oneNs) / kSmoothing;
-            return;
-        }
-        if (e.threads != e.sharedThreads) {
-            e.sharedThreads = e.threads;
-            e.sharedSamples = 0;
-        }
-        e.sharedNs = e.sharedSamples++ == 0 ? perItem : e.sharedNs + (perItem - e.sharedNs) / kSmoothing;
-        if (e.sharedSamples >= kSharedSamples && e.sharedNs >= e.oneNs) {
-            // no faster than one thread: half the threads at most, for a while
-            e.cap = std::max(1, e.threads / 2);
-            e.cappedItems = e.items;
-            e.cappedRuns = 0;
-            e.sharedThreads = 0;
-            if (e.cap == 1) {
-                e.oneSamples = 1;  // the one-thread cost is measured afresh from here
-            }
-        }
+        Stage& s = at(stage);
+        s.pending = false;
+        s.verdicts.timed(s.threads, s.items, ms * 1.0e6 / std::max(s.items, 1));
     }
 
     /// What an item of the stage at `stage` cost on one thread, in nanoseconds (0 before any).
-    double nsPerItem(int stage) const { return estimates_[static_cast<std::size_t>(stage)].oneNs; }
+    double nsPerItem(int stage) const { return stages_[static_cast<std::size_t>(stage)].verdicts.oneNs(); }
 
 private:
     static constexpr int kStages = 3;
-    static constexpr int kNoCap = 1 << 30;
-    static constexpr int kOneSamples = 2;      ///< one-thread timings before a stage is shared
-    static constexpr int kSharedSamples = 4;   ///< shared timings before they are judged
-    static constexpr int kRunsCapped = 256;    ///< runs under a cap before it is lifted
-    static constexpr double kSmoothing = 8.0;  ///< a timing moves its running estimate by 1/8 of the difference
 
-    struct Estimate {
-        double oneNs = 0.0;  ///< per item on one thread (smoothed)
-        int oneSamples = 0;
-        double sharedNs = 0.0;  ///< per item of wall time on `sharedThreads` (smoothed)
-        int sharedThreads = 0;
-        int sharedSamples = 0;
-        int cap = kNoCap;  ///< the most threads worth taking, as the last shared timings showed
-        int cappedItems = 0;
-        int cappedRuns = 0;
+    struct Stage {
+        Verdicts verdicts;
         int threads = 1;  ///< what the stage took last, and for how many items
         int items = 0;
         bool pending = false;  ///< the stage took them and its time is still to come
     };
 
-    Estimate& at(int stage) { return estimates_[static_cast<std::size_t>(stage)]; }
+    Stage& at(int stage) { return stages_[static_cast<std::size_t>(stage)]; }
 
-    std::array<Estimate, kStages> estimates_{};
+    std::array<Stage, kStages> stages_{};
+    Verdicts step_;
+    int stepThreads_ = 1;  ///< the most threads this step's stages may take
+    int stepMost_ = 1;     ///< the most a stage of this step took
 };
 
 }  // namespace kelvara::detail

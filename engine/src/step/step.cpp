@@ -102,12 +102,19 @@ void stepWorld(World& w, int steps)
     for (int step = 1; step <= steps; ++step) {
         const Clock::time_point start = Clock::now();
         StepContext ctx = stepContext(w);
+        StageSharing& sharing = ctx.engine.sharing;
+        const int particles = w.verletcount;
+        const int most = sharing.stepThreads(ctx.threads, particles);
+        if (!ctx.shareSmallStages) {
+            ctx.threads = most;  // what lately made the whole step slower is left to fewer threads
+        }
         for (const Stage stage : kOrder) {
             runTimed(ctx, stage);
         }
         endStep(ctx);
         StepProfile& profile = ctx.engine.profile;
         profile.last.step = millisecondsSince(start);
+        sharing.stepTimed(profile.last.step, particles);
         profile.total.step += profile.last.step;
         ++profile.steps;
     }
