@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 // How long a worker looks out for the next job before it sleeps: inside a step's region, and
 // outside one (a host calling the stages one by one).
-constexpr auto kRegionSpin = std::chrono::microseconds(1000);
+constexpr auto kRegionSpin = std::chrono::microseconds(4000);
 constexpr auto kSpin = std::chrono::microseconds(50);
 // A waiting thread pauses this many times between looks at the clock, and then yields its CPU to
 // any other thread that wants it: a worker that shares a CPU with the thread it waits for (a busy
