@@ -6,9 +6,9 @@
 // left, and leaves. The caller takes tasks too, closes the job once every task is handed out and
 // waits for the workers in it to leave, so no worker ever touches a finished job, and the next
 // job can be laid out in the same place. No lock is taken: a worker waiting for a job spins on a
-// counter that changes once per job, and only one that spun for long sleeps on it, to be woken
-// by the next job. Inside a step's region a worker spins longer, since the step's next job is
-// never far off; outside one, briefly.
+// counter that changes once per job (yielding its CPU now and then), and only one that spun for
+// long sleeps on it, to be woken by the next job. Inside a step's region a worker spins longer,
+// since the step's next job is never far off; outside one, briefly.
 #include "core/workers.hpp"
 
 #include <algorithm>
