@@ -202,7 +202,7 @@ TEST(StageSharing, TriesAsManyThreadsAsEachPartOutweighsTheHandoff)
 
 // A count no faster shared than one thread is left for its half, down to one, until the stage
 // has twice the items; a count that pays is kept, whatever a few slow runs say, until its
-// verdict is 256 runs old. A count that lost says nothing of a larger one.
+// verdict is 1,024 runs old. A count that lost says nothing of a larger one.
 TEST(StageSharing, TakesFewerThreadsWhereSharingDoesNotPay)
 {
     constexpr int kItems = 30000;  // 300 us of work: all eight threads wanted
@@ -217,8 +217,8 @@ TEST(StageSharing, TakesFewerThreadsWhereSharingDoesNotPay)
 
     StageSharing paying;
     EXPECT_EQ(stretches(paying, 100, kItems, 8, 10.0, 2.0), (std::vector<int>{1, 8}));
-    EXPECT_EQ(stretches(paying, 4, kItems, 8, 10.0, 50.0), (std::vector<int>{8})) << "a few slow runs";
-    EXPECT_EQ(stretches(paying, 200, kItems, 8, 10.0, 2.0), (std::vector<int>{8, 1, 8})) << "tried again";
+    EXPECT_EQ(stretches(paying, 6, kItems, 8, 10.0, 50.0), (std::vector<int>{8})) << "a few slow runs";
+    EXPECT_EQ(stretches(paying, 1100, kItems, 8, 10.0, 2.0), (std::vector<int>{8, 1, 8})) << "tried again";
 }
 
 // ==== One per CPU the process may use ====

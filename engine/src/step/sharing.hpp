@@ -35,11 +35,11 @@ constexpr double kHandoffsPerPart = 4.0;
 constexpr double kLeastHandoffNs = 500.0;
 
 /// What sharing a piece of work gives, per thread count: a count without a current verdict is
-/// tried, two runs on one thread (what it costs alone, as it is now) then four on that many; it
-/// pays when the median of the four per item is below the median of the last four runs on one
-/// thread. The verdict holds for kRunsJudged runs while the work keeps within half to twice its
-/// items; a count that loses is passed over for half as many, a count that pays is kept without
-/// a second look, so one unsteady run never flips it.
+/// tried, two runs on one thread (what it costs alone, as it is now) then six on that many; it
+/// pays when the median of the six per item is below 97% of the median of the last six runs on
+/// one thread. The verdict holds for kRunsJudged runs while the work keeps within half to twice
+/// its items; a count that loses is passed over for half as many, a count that pays is kept
+/// without a second look, so one unsteady run never flips it.
 class Verdicts {
 public:
     /// The threads to take for `items` of at most `threads`, where `wanted` would do: of
@@ -84,7 +84,7 @@ public:
         shared_.add(perItemNs);
         if (shared_.count == kRecent) {
             verdicts_[static_cast<std::size_t>(threads)] =
-                Verdict{.until = runs_ + kRunsJudged, .items = items, .pays = shared_.median() < one_.median()};
+                Verdict{.until = runs_ + kRunsJudged, .items = items, .pays = shared_.median() < kPays * one_.median()};
             trying_ = 0;
         }
     }
@@ -93,9 +93,10 @@ public:
     double oneNs() const { return one_.count == 0 ? 0.0 : one_.median(); }
 
 private:
-    static constexpr int kAloneRuns = 2;           ///< one-thread runs a trial begins with
-    static constexpr int kRecent = 4;              ///< timings a median is taken of
-    static constexpr long long kRunsJudged = 256;  ///< runs a verdict holds
+    static constexpr int kAloneRuns = 2;            ///< one-thread runs a trial begins with
+    static constexpr int kRecent = 6;               ///< timings a median is taken of
+    static constexpr long long kRunsJudged = 1024;  ///< runs a verdict holds
+    static constexpr double kPays = 0.97;           ///< a count pays below this share of one thread's time
 
     /// The last kRecent timings (a preempted run only lengthens one, so their median is what the
     /// work takes).
