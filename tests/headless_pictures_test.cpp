@@ -40,13 +40,14 @@ namespace {
 constexpr int kWidth = 64, kHeight = 48;
 constexpr double kNear = 1e-9;  // picture pixels; see the tolerance above
 
+using detail::PictureLoop;
 using detail::lanes::LaneSet;
 
-// The name of a lane type, for the traces.
-std::string nameOf(LaneSet set)
+// How a picture was drawn, for the traces.
+std::string nameOf(PictureLoop loop)
 {
     constexpr const char* kNames[] = {"best", "scalar", "SSE2", "AVX", "AVX2"};
-    return std::string(kNames[static_cast<int>(set)]) + " lanes";
+    return std::string(kNames[static_cast<int>(loop.lanes)]) + " lanes" + (loop.wideNumbers ? ", 64-bit numbers" : "");
 }
 
 // A picture of mixed colours (7 x 5 unless asked otherwise): mostly opaque, some half
@@ -278,11 +279,11 @@ void drawPicture(HeadlessDrawLayer& layer, const PixelImage& p, const Drawing& s
 
 // Draws the picture with the layer over the background and holds every window pixel to the
 // reference; `tolerant` lets pixels near edges take the reference at a nudged position.
-Comparison drawAndCompare(const PixelImage& p, const Drawing& s, bool tolerant, LaneSet lanes)
+Comparison drawAndCompare(const PixelImage& p, const Drawing& s, bool tolerant, PictureLoop loop)
 {
     HeadlessDrawLayer layer(kWidth, kHeight);
     layer.setRecording(false);
-    detail::HeadlessTesting::usePictureLanes(layer, lanes);
+    detail::HeadlessTesting::usePictureLoop(layer, loop);
     drawBackground(layer);
     drawPicture(layer, p, s);
 
@@ -323,8 +324,8 @@ Comparison drawAndCompare(const PixelImage& p, const Drawing& s, bool tolerant, 
 TEST(HeadlessPictures, TableOfTurnsScalesAndModesMatchesTheReference)
 {
     const PixelImage sharp = makePicture(false), smooth = makePicture(true);
-    for (const LaneSet lanes : detail::HeadlessTesting::laneSets()) {
-        SCOPED_TRACE(nameOf(lanes));
+    for (const PictureLoop loop : detail::HeadlessTesting::pictureLoops()) {
+        SCOPED_TRACE(nameOf(loop));
         int nudged = 0;
         for (const Geometry& g : kGeometries) {
             for (const PixelImage* p : {&sharp, &smooth}) {
@@ -333,7 +334,7 @@ TEST(HeadlessPictures, TableOfTurnsScalesAndModesMatchesTheReference)
                         SCOPED_TRACE(std::string(g.name) + (p->filtered ? " filtered " : " unfiltered ") + paint.name +
                                      " mode " + std::to_string(mode));
                         const Drawing s{g.x, g.y, g.degrees, g.sx, g.sy, mode, paint.tint, paint.alpha};
-                        const Comparison c = drawAndCompare(*p, s, g.nearEdges, lanes);
+                        const Comparison c = drawAndCompare(*p, s, g.nearEdges, loop);
                         EXPECT_EQ(c.mismatches, 0) << c.firstMismatches;
                         EXPECT_EQ(c.covered > 0, g.visible) << c.covered << " pixels covered";
                         nudged += c.nudged;
@@ -356,8 +357,8 @@ TEST(HeadlessPictures, RandomPlacementsMatchTheReference)
                                    makePicture(false, 1, 6, 0.25f, 2.5f),
                                    makePicture(true, 6, 1, 3.5f, 0.75f),
                                    makePicture(false, 6, 1, 3.5f, 0.75f)};
-    for (const LaneSet lanes : detail::HeadlessTesting::laneSets()) {
-        SCOPED_TRACE(nameOf(lanes));
+    for (const PictureLoop loop : detail::HeadlessTesting::pictureLoops()) {
+        SCOPED_TRACE(nameOf(loop));
         std::mt19937 rng(20240611u);
         std::uniform_real_distribution<float> across(-10.0f, 74.0f), down(-10.0f, 58.0f), turn(-400.0f, 400.0f),
             size(0.15f, 9.0f), coin(0.0f, 1.0f);
@@ -373,7 +374,7 @@ TEST(HeadlessPictures, RandomPlacementsMatchTheReference)
                          std::to_string(p.height) + " at " + std::to_string(x) + ", " + std::to_string(y) + " turned " +
                          std::to_string(degrees) + " scaled " + std::to_string(sx) + " x " + std::to_string(sy) +
                          " mode " + std::to_string(mode) + (p.filtered ? " filtered" : " unfiltered"));
-            const Comparison c = drawAndCompare(p, s, true, lanes);
+            const Comparison c = drawAndCompare(p, s, true, loop);
             EXPECT_EQ(c.mismatches, 0) << c.firstMismatches;
             covered += c.covered;
         }
@@ -381,18 +382,16 @@ TEST(HeadlessPictures, RandomPlacementsMatchTheReference)
     }
 }
 
-// Every lane type gives the Scalar lanes' bytes exactly, not only within the reference's
-// tolerance: the same pixels drawn from the same (u, v). A wider window than above, so that
+// Every way of drawing gives the bytes of the Scalar lanes with 32-bit numbers exactly, not
+// only within the reference's tolerance: the same pixels drawn from the same (u, v). A wider window than above, so that
 // rows run through many columns and a picture lists more pixels than it draws at once, and
 // blocks of rows end partly outside the box; pictures from one texel to larger than the window,
 // one and two texels wide (the filter's two ways of fetching a row's two texels). The same
 // drawing follows a first one, so that what is below is not all one colour, and in every mode.
-TEST(HeadlessPictures, EveryLaneTypeGivesTheScalarBytes)
+TEST(HeadlessPictures, EveryLoopGivesTheScalarBytes)
 {
-    const std::vector<LaneSet> sets = detail::HeadlessTesting::laneSets();
-    if (sets.size() < 2) {
-        GTEST_SKIP() << "this processor runs the Scalar lanes only";
-    }
+    const std::vector<PictureLoop> loops = detail::HeadlessTesting::pictureLoops();
+    const PictureLoop scalarLoop{LaneSet::Scalar, false};
     constexpr int kWide = 150, kHigh = 70;
     const PixelImage pictures[] = {makePicture(true),
                                    makePicture(false),
@@ -402,10 +401,10 @@ TEST(HeadlessPictures, EveryLaneTypeGivesTheScalarBytes)
                                    makePicture(true, 2, 9, 1.0f, 4.5f),
                                    makePicture(true, 1, 9, 0.5f, 4.5f)};
     constexpr int kPictures = static_cast<int>(std::size(pictures));
-    auto draw = [](LaneSet lanes, const PixelImage& p, const Drawing& s) {
+    auto draw = [](PictureLoop loop, const PixelImage& p, const Drawing& s) {
         HeadlessDrawLayer layer(kWide, kHigh);
         layer.setRecording(false);
-        detail::HeadlessTesting::usePictureLanes(layer, lanes);
+        detail::HeadlessTesting::usePictureLoop(layer, loop);
         layer.setColor(90, 140, 200);
         layer.drawOval(-10.0f, -10.0f, kWide + 20.0f, kHigh + 20.0f);  // a background that is not all one colour
         drawPicture(layer, p, s);
@@ -425,8 +424,8 @@ TEST(HeadlessPictures, EveryLaneTypeGivesTheScalarBytes)
     std::uniform_real_distribution<float> across(-30.0f, kWide + 30.0f), down(-30.0f, kHigh + 30.0f),
         turn(-360.0f, 360.0f), size(0.1f, 6.0f), coin(0.0f, 1.0f);
     const std::vector<Rgba> background =
-        draw(LaneSet::Scalar, pictures[0], Drawing{-1e4f, 0.0f, 0.0f, 1.0f, 1.0f, kBlendAlpha, {}, 1.0f});
-    std::vector<int> differing(sets.size(), 0);
+        draw(scalarLoop, pictures[0], Drawing{-1e4f, 0.0f, 0.0f, 1.0f, 1.0f, kBlendAlpha, {}, 1.0f});
+    std::vector<int> differing(loops.size(), 0);
     int showing = 0;
     for (int k = 0; k < 280; ++k) {
         const float sx = size(rng) * (coin(rng) < 0.2f ? -1.0f : 1.0f);
@@ -435,18 +434,18 @@ TEST(HeadlessPictures, EveryLaneTypeGivesTheScalarBytes)
         const Drawing s{
             across(rng), down(rng), degrees, sx, sy, kModes[k % 6], Rgba{250, 200, 160, 255}, k % 3 == 0 ? 1.0f : 0.6f};
         const PixelImage& p = pictures[(k / 6) % kPictures];
-        const std::vector<Rgba> scalar = draw(LaneSet::Scalar, p, s);
+        const std::vector<Rgba> scalar = draw(scalarLoop, p, s);
         showing += scalar != background ? 1 : 0;
-        for (std::size_t n = 1; n < sets.size(); ++n) {
-            if (draw(sets[n], p, s) != scalar && ++differing[n] <= 3) {
-                ADD_FAILURE() << nameOf(sets[n]) << ", case " << k << ": " << p.width << " x " << p.height << " at "
+        for (std::size_t n = 0; n < loops.size(); ++n) {
+            if (draw(loops[n], p, s) != scalar && ++differing[n] <= 3) {
+                ADD_FAILURE() << nameOf(loops[n]) << ", case " << k << ": " << p.width << " x " << p.height << " at "
                               << s.x << ", " << s.y << " turned " << s.degrees << " scaled " << s.sx << " x " << s.sy
                               << " mode " << s.mode;
             }
         }
     }
-    for (std::size_t n = 1; n < sets.size(); ++n) {
-        EXPECT_EQ(differing[n], 0) << nameOf(sets[n]);
+    for (std::size_t n = 0; n < loops.size(); ++n) {
+        EXPECT_EQ(differing[n], 0) << nameOf(loops[n]);
     }
     EXPECT_GT(showing, 140) << "most placements show on the window";
 }

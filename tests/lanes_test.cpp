@@ -28,27 +28,37 @@ constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
 
 struct Inputs {
-    float a[kCount] = {0.0f, -0.0f, 0.5f, -2.5f, 254.6f, 255.4f, 300.0f, kNaN,
-                       1e-30f, 1e30f, 7.0f, -0.0f, 2.5f, 123456.7f, -1.0f, 3.0f};
-    float b[kCount] = {-0.0f, 0.0f, 0.5f, 2.5f, 255.0f, 255.0f, kNaN, 1.0f,
-                       3.0f, -1e30f, 0.0f, -7.0f, 2.5f, 0.1f, -1.0f, 1e-3f};
+    float a[kCount] = {0.0f,   -0.0f, 0.5f, -2.5f, 254.6f, 255.4f,    300.0f, kNaN,
+                       1e-30f, 1e30f, 7.0f, -0.0f, 2.5f,   123456.7f, -1.0f,  3.0f};
+    float b[kCount] = {-0.0f, 0.0f,   0.5f, 2.5f,  255.0f, 255.0f, kNaN,  1.0f,
+                       3.0f,  -1e30f, 0.0f, -7.0f, 2.5f,   0.1f,   -1.0f, 1e-3f};
     // truncated within the range of int
-    float inRange[kCount] = {0.0f, -0.0f, 0.5f, -0.5f, 0.9999f, -0.9999f, 255.5f, 254.49f,
-                             1.5f, -1.5f, 2147483520.0f, -2147483648.0f, 16777217.0f, 8.0f, -8.25f, 100.75f};
-    double da[kCount] = {0.0, -0.0, 0.5, -1e-300, 7.0, 7.0, kNaNd, 3.0,
-                         -4.0, 1e300, 0.25, 2.0, -0.0, 5.5, 40.0, 1.0};
-    double db[kCount] = {-0.0, 0.0, 0.25, 0.0, 7.0, 8.0, 1.0, kNaNd,
-                         -4.5, -1e300, 0.3, 2.0, 0.0, 5.0, 40.0000001, 2.0};
-    double dInRange[kCount] = {0.0, -0.0, 0.5, -0.5, 0.999999, -0.999999, 2147483647.9, -2147483648.9,
-                               1.5, -1.5, 16777217.5, 1e9, 3.0, -3.0, 123.456, -7.75};
+    float inRange[kCount] = {0.0f, -0.0f, 0.5f,          -0.5f,          0.9999f,     -0.9999f, 255.5f, 254.49f,
+                             1.5f, -1.5f, 2147483520.0f, -2147483648.0f, 16777217.0f, 8.0f,     -8.25f, 100.75f};
+    double da[kCount] = {0.0, -0.0, 0.5, -1e-300, 7.0, 7.0, kNaNd, 3.0, -4.0, 1e300, 0.25, 2.0, -0.0, 5.5, 40.0, 1.0};
+    double db[kCount] = {-0.0, 0.0, 0.25, 0.0, 7.0, 8.0, 1.0, kNaNd, -4.5, -1e300, 0.3, 2.0, 0.0, 5.0, 40.0000001, 2.0};
+    double dInRange[kCount] = {0.0, -0.0, 0.5,        -0.5, 0.999999, -0.999999, 2147483647.9, -2147483648.9,
+                               1.5, -1.5, 16777217.5, 1e9,  3.0,      -3.0,      123.456,      -7.75};
     // sums and differences stay within int
-    std::int32_t i[kCount] = {0, -1, 1, kIntMax - 1, kIntMin + 1, 255, -255, 1000000,
-                              7, 7, -7, 300, 0x7F00, -0x8000, 42, 65536};
-    std::int32_t j[kCount] = {0, 1, -1, 1, 1, 256, 255, -999999,
-                              7, 8, -8, -300, 0x00FF, 0x7FFF, -42, 65535};
-    std::int32_t words[kCount] = {0, -1, 1, kIntMax, kIntMin, static_cast<std::int32_t>(0xFF00FF00u),
-                                  static_cast<std::int32_t>(0x80FF7F01u), 0x12345678, 16777217, -16777217,
-                                  0x7F7F7F7F, 255, 256, static_cast<std::int32_t>(0xDEADBEEFu), 3, -2};
+    std::int32_t i[kCount] = {0, -1, 1,  kIntMax - 1, kIntMin + 1, 255,     -255, 1000000,
+                              7, 7,  -7, 300,         0x7F00,      -0x8000, 42,   65536};
+    std::int32_t j[kCount] = {0, 1, -1, 1, 1, 256, 255, -999999, 7, 8, -8, -300, 0x00FF, 0x7FFF, -42, 65535};
+    std::int32_t words[kCount] = {0,
+                                  -1,
+                                  1,
+                                  kIntMax,
+                                  kIntMin,
+                                  static_cast<std::int32_t>(0xFF00FF00u),
+                                  static_cast<std::int32_t>(0x80FF7F01u),
+                                  0x12345678,
+                                  16777217,
+                                  -16777217,
+                                  0x7F7F7F7F,
+                                  255,
+                                  256,
+                                  static_cast<std::int32_t>(0xDEADBEEFu),
+                                  3,
+                                  -2};
 };
 
 struct Results {
@@ -102,23 +112,64 @@ KV_ALWAYS_INLINE void runOps(const Inputs& in, Results& out)
     }
 }
 
+// Gathers, pairs and scatters by numbers of one width.
+struct ByNumbers {
+    std::int32_t gathered[kCount], firsts[kCount], seconds[kCount];
+    std::int32_t scattered[kWords];
+};
+
 struct Moves {
     // compress, for every mask of one group of lanes (up to eight past the kept ones written)
     double keptDoubles[1 << kMostLanes][2 * kMostLanes];
     std::int32_t keptInts[1 << kMostLanes][2 * kMostLanes];
-    std::int64_t numbers[kCount];
-    std::int32_t gathered[kCount], firsts[kCount], seconds[kCount];
-    std::int32_t scattered[kWords];
+    std::int64_t numbers[kCount];        // past 32 bits
+    std::int32_t narrowNumbers[kCount];  // within them
+    ByNumbers wide, narrow;
 };
 
 struct Numbers {
     std::int32_t rows[kCount] = {0, 1, 2, 0, kIntMax, 65536, 3, 40000, 7, 1, 0, 2, 5, 9, 11, 63};
     std::int32_t columns[kCount] = {0, 0, 1, kIntMax, kIntMax, 65535, 2, 1, 0, 3, 62, 5, 6, 0, 1, 0};
     std::int32_t stride = kIntMax;
+    // within 32 bits (rows * 65536 + columns), up to the largest int
+    std::int32_t narrowRows[kCount] = {0, 1, 2, 0, 32767, 1, 3, 400, 7, 1, 0, 2, 5, 9, 32767, 63};
+    std::int32_t narrowColumns[kCount] = {0, 0, 1, 65535, 65535, 65535, 2, 1, 0, 3, 62, 5, 6, 0, 0, 0};
+    std::int32_t narrowStride = 65536;
     // within a table of kWords words (with its pair), by row and column of a 8-word row
     std::int32_t tableRows[kCount] = {0, 7, 3, 3, 1, 6, 0, 2, 5, 4, 7, 0, 1, 2, 3, 6};
     std::int32_t tableColumns[kCount] = {0, 6, 2, 3, 5, 1, 6, 0, 4, 4, 0, 3, 2, 6, 1, 5};
 };
+
+// Words of a table by the numbers of row and column (a row of 8), as Number; then words to
+// numbers 0, 3, 6, ... in reverse, each lane its own.
+template <class L, class Number>
+KV_ALWAYS_INLINE void moveByNumbers(const Inputs& in, const Numbers& at, ByNumbers& out)
+{
+    constexpr int kWidth = L::kWidth;
+    std::int32_t table[kWords + 1];
+    for (int w = 0; w <= kWords; ++w) {
+        table[w] = 1000 + 17 * w;
+    }
+    for (int n = 0; n < kCount; n += kWidth) {
+        alignas(64) Number number[kMostLanes];
+        L::storeIndices(number, L::load(at.tableRows + n), 8, L::load(at.tableColumns + n));
+        L::store(out.gathered + n, L::gather(table, number));
+        typename L::Int first, second;
+        L::gatherPairs(table, number, first, second);
+        L::store(out.firsts + n, first);
+        L::store(out.seconds + n, second);
+    }
+    for (int w = 0; w < kWords; ++w) {
+        out.scattered[w] = -1;
+    }
+    for (int n = 0; n < kCount; n += kWidth) {
+        alignas(64) Number number[kMostLanes];
+        for (int l = 0; l < kWidth; ++l) {
+            number[l] = static_cast<Number>(3 * (kCount - 1 - (n + l)));
+        }
+        L::scatter(out.scattered, number, L::load(in.words + n));
+    }
+}
 
 template <class L>
 KV_ALWAYS_INLINE void runMoves(const Inputs& in, const Numbers& at, Moves& out)
@@ -130,31 +181,13 @@ KV_ALWAYS_INLINE void runMoves(const Inputs& in, const Numbers& at, Moves& out)
         L::compress(out.keptDoubles[mask], d, mask);
         L::compress(out.keptInts[mask], i, mask);
     }
-    std::int32_t table[kWords + 1];
-    for (int w = 0; w <= kWords; ++w) {
-        table[w] = 1000 + 17 * w;
-    }
     for (int n = 0; n < kCount; n += kWidth) {
         L::storeIndices(out.numbers + n, L::load(at.rows + n), at.stride, L::load(at.columns + n));
-        alignas(64) std::int64_t number[kMostLanes];
-        L::storeIndices(number, L::load(at.tableRows + n), 8, L::load(at.tableColumns + n));
-        L::store(out.gathered + n, L::gather(table, number));
-        typename L::Int first, second;
-        L::gatherPairs(table, number, first, second);
-        L::store(out.firsts + n, first);
-        L::store(out.seconds + n, second);
+        L::storeIndices(out.narrowNumbers + n, L::load(at.narrowRows + n), at.narrowStride,
+                        L::load(at.narrowColumns + n));
     }
-    // numbers 0, 3, 6, ... in reverse, each lane its own
-    for (int w = 0; w < kWords; ++w) {
-        out.scattered[w] = -1;
-    }
-    for (int n = 0; n < kCount; n += kWidth) {
-        alignas(64) std::int64_t number[kMostLanes];
-        for (int l = 0; l < kWidth; ++l) {
-            number[l] = 3 * (kCount - 1 - (n + l));
-        }
-        L::scatter(out.scattered, number, L::load(in.words + n));
-    }
+    moveByNumbers<L, std::int64_t>(in, at, out.wide);
+    moveByNumbers<L, std::int32_t>(in, at, out.narrow);
 }
 
 // One entry per lane type, built for its instruction set.
@@ -164,10 +197,7 @@ void movesScalar(const Inputs& in, const Numbers& at, Moves& out) { runMoves<Sca
 void runSse2(const Inputs& in, Results& out) { runOps<Sse2>(in, out); }
 void movesSse2(const Inputs& in, const Numbers& at, Moves& out) { runMoves<Sse2>(in, at, out); }
 KV_TARGET_AVX KV_FLATTEN void runAvx(const Inputs& in, Results& out) { runOps<Avx>(in, out); }
-KV_TARGET_AVX KV_FLATTEN void movesAvx(const Inputs& in, const Numbers& at, Moves& out)
-{
-    runMoves<Avx>(in, at, out);
-}
+KV_TARGET_AVX KV_FLATTEN void movesAvx(const Inputs& in, const Numbers& at, Moves& out) { runMoves<Avx>(in, at, out); }
 KV_TARGET_AVX2 KV_FLATTEN void runAvx2(const Inputs& in, Results& out) { runOps<Avx2>(in, out); }
 KV_TARGET_AVX2 KV_FLATTEN void movesAvx2(const Inputs& in, const Numbers& at, Moves& out)
 {
@@ -216,12 +246,12 @@ TEST(Lanes, EveryLaneTypeComputesAsTheScalarOne)
     Results scalar{};
     runScalar(in, scalar);
     // a few values the scalar operations must give, so that the comparison is not of two faults
-    EXPECT_EQ(scalar.truncated[6], 255);                      // 255.5 toward zero
-    EXPECT_EQ(scalar.truncatedDouble[7], kIntMin);            // -2147483648.9 toward zero
-    EXPECT_EQ(scalar.max[7], 1.0f);                           // max(NaN, 1): the second
+    EXPECT_EQ(scalar.truncated[6], 255);            // 255.5 toward zero
+    EXPECT_EQ(scalar.truncatedDouble[7], kIntMin);  // -2147483648.9 toward zero
+    EXPECT_EQ(scalar.max[7], 1.0f);                 // max(NaN, 1): the second
     EXPECT_EQ(std::bit_cast<std::uint32_t>(scalar.min[0]), std::bit_cast<std::uint32_t>(-0.0f));  // min(0, -0)
-    EXPECT_EQ(scalar.right[1], 0x01FFFFFF);                   // zeros shifted in
-    EXPECT_EQ(scalar.less[6] + scalar.greaterEqual[6], 0);    // NaN compares false
+    EXPECT_EQ(scalar.right[1], 0x01FFFFFF);                                                       // zeros shifted in
+    EXPECT_EQ(scalar.less[6] + scalar.greaterEqual[6], 0);                                        // NaN compares false
     for (const LaneType& t : laneTypes()) {
         SCOPED_TRACE(t.name);
         Results lanes{};
@@ -275,14 +305,22 @@ TEST(Lanes, MovesBetweenMemoryAndLanesDoWhatTheySay)
         }
         for (int n = 0; n < kCount; ++n) {
             EXPECT_EQ(out->numbers[n], std::int64_t{at.rows[n]} * at.stride + at.columns[n]) << "lane " << n;
-            const int number = 8 * at.tableRows[n] + at.tableColumns[n];
-            EXPECT_EQ(out->gathered[n], 1000 + 17 * number) << "lane " << n;
-            EXPECT_EQ(out->firsts[n], 1000 + 17 * number) << "lane " << n;
-            EXPECT_EQ(out->seconds[n], 1000 + 17 * (number + 1)) << "lane " << n;
+            EXPECT_EQ(std::int64_t{out->narrowNumbers[n]},
+                      std::int64_t{at.narrowRows[n]} * at.narrowStride + at.narrowColumns[n])
+                << "lane " << n;
             scattered[3 * (kCount - 1 - n)] = in.words[n];
         }
-        for (int w = 0; w < kWords; ++w) {
-            EXPECT_EQ(out->scattered[w], scattered[w]) << "word " << w;
+        for (const ByNumbers* by : {&out->wide, &out->narrow}) {
+            SCOPED_TRACE(by == &out->wide ? "64-bit numbers" : "32-bit numbers");
+            for (int n = 0; n < kCount; ++n) {
+                const int number = 8 * at.tableRows[n] + at.tableColumns[n];
+                EXPECT_EQ(by->gathered[n], 1000 + 17 * number) << "lane " << n;
+                EXPECT_EQ(by->firsts[n], 1000 + 17 * number) << "lane " << n;
+                EXPECT_EQ(by->seconds[n], 1000 + 17 * (number + 1)) << "lane " << n;
+            }
+            for (int w = 0; w < kWords; ++w) {
+                EXPECT_EQ(by->scattered[w], scattered[w]) << "word " << w;
+            }
         }
     }
 }

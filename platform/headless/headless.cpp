@@ -79,9 +79,9 @@ struct HeadlessDrawLayer::State {
     float rotation = 0.0f;
     float scalex = 1.0f, scaley = 1.0f;
 
-    /// The lane type pictures are drawn with: the widest the processor runs, unless a test
-    /// asks for another.
-    kelvara::detail::lanes::LaneSet pictureLanes = kelvara::detail::lanes::LaneSet::Best;
+    /// How pictures are drawn: with the widest lanes the processor runs, unless a test asks
+    /// for others.
+    detail::PictureLoop pictureLoop;
 
     // scratch, kept so that drawing does not allocate once warmed up
     std::vector<detail::Span> spans;
@@ -214,7 +214,7 @@ void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, 
     w.c = turn.c;
     w.s = turn.s;
     const bool bilinear = image.filtered && isTurnedOrScaled(rotation, scalex, scaley);
-    detail::drawPicture(w, blend, bilinear, back.data(), width, pictureLanes);
+    detail::drawPicture(w, blend, bilinear, back.data(), width, pictureLoop);
 }
 
 void PrintTo(const DrawCall& call, std::ostream* os)
@@ -419,9 +419,9 @@ bool HeadlessDrawLayer::saveScreenshot(const std::string& path) const
     return savePng(path, state_->width, state_->height, state_->presentedFrame());
 }
 
-void detail::HeadlessTesting::usePictureLanes(HeadlessDrawLayer& layer, kelvara::detail::lanes::LaneSet set)
+void detail::HeadlessTesting::usePictureLoop(HeadlessDrawLayer& layer, PictureLoop loop)
 {
-    layer.state_->pictureLanes = set;
+    layer.state_->pictureLoop = loop;
 }
 
 }  // namespace kelvara::platform

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #include "core/portable.hpp"
 
@@ -27,11 +29,18 @@ constexpr int kListed = 128;  // pixels listed before they are drawn, a multiple
 constexpr int kMostLanes = 8;
 constexpr std::int32_t kLaneNumbers[kMostLanes] = {0, 1, 2, 3, 4, 5, 6, 7};
 
-// The listed pixels: where each lies in the picture and in the window. kMostLanes more room:
-// the walk writes up to a width past the count, and the last group is padded to a whole width.
+// Texels and window pixels are numbered in 32 bits where every number fits, else in 64 (with
+// the Scalar lanes).
+using Narrow = std::int32_t;
+using Wide = std::int64_t;
+
+// The listed pixels: where each lies in the picture and in the window (numbered in 32 bits, or
+// by row and column). kMostLanes more room: the walk writes up to a width past the count, and
+// the last group is padded to a whole width.
 struct PixelList {
     alignas(32) double u[kListed + kMostLanes];
     alignas(32) double v[kListed + kMostLanes];
+    alignas(32) Narrow at[kListed + kMostLanes];
     alignas(32) std::int32_t row[kListed + kMostLanes];
     alignas(32) std::int32_t column[kListed + kMostLanes];
     int count = 0;
@@ -75,22 +84,23 @@ KV_ALWAYS_INLINE void texelAndFraction(const double* c, typename L::Int& whole, 
     fraction = L::toFloat(shifted - L::toDouble(whole));
 }
 
-// c00 a00 + c10 a10 + c01 a01 + c11 a11, added in this order
-template <class L>
-KV_ALWAYS_INLINE typename L::Float weighed(const typename L::Float (&c)[4], const typename L::Float (&a)[4])
+// Channel kShift of the four texels, each times its weight a, added in this order.
+template <class L, int kShift>
+KV_ALWAYS_INLINE typename L::Float weighed(const typename L::Int (&t)[4], const typename L::Float (&a)[4])
 {
-    return c[0] * a[0] + c[1] * a[1] + c[2] * a[2] + c[3] * a[3];
+    return channel<L, kShift>(t[0]) * a[0] + channel<L, kShift>(t[1]) * a[1] + channel<L, kShift>(t[2]) * a[2] +
+           channel<L, kShift>(t[3]) * a[3];
 }
 
 // The four texels around each (u, v): top left, top right, bottom left, bottom right, edges
 // clamped.
-template <class L>
+template <class L, class N>
 KV_ALWAYS_INLINE void fourTexels(const Picture<L>& k, typename L::Int fu, typename L::Int fv, typename L::Int (&t)[4])
 {
     using Int = typename L::Int;
     const Int zero = L::splat(std::int32_t{0}), one = L::splat(std::int32_t{1});
     const Int row0 = L::max(fv, zero), row1 = L::min(fv + one, k.lastV);
-    alignas(64) std::int64_t at0[L::kWidth], at1[L::kWidth];
+    alignas(64) N at0[L::kWidth], at1[L::kWidth];
     if (k.pairs) {
         // each row's two texels as one load from column min(max(fu, 0), iw - 2); at the left
         // edge (fu = -1) both are the left one, at the right edge (fu = iw - 1) the right one
@@ -107,7 +117,7 @@ KV_ALWAYS_INLINE void fourTexels(const Picture<L>& k, typename L::Int fu, typena
         t[3] = L::select(atLeft, left, right);
     } else {
         const Int u0 = L::max(fu, zero), u1 = L::min(fu + one, k.lastU);
-        alignas(64) std::int64_t at2[L::kWidth], at3[L::kWidth];
+        alignas(64) N at2[L::kWidth], at3[L::kWidth];
         L::storeIndices(at0, row0, k.iw, u0);
         L::storeIndices(at1, row0, k.iw, u1);
         L::storeIndices(at2, row1, k.iw, u0);
@@ -121,7 +131,7 @@ KV_ALWAYS_INLINE void fourTexels(const Picture<L>& k, typename L::Int fu, typena
 
 // Bilinear between the four nearest texel centres; colours are weighed by alpha so masked
 // black never darkens the picture's border.
-template <class L>
+template <class L, class N>
 KV_ALWAYS_INLINE Samples<L> bilinear(const Picture<L>& k, const double* u, const double* v)
 {
     using Float = typename L::Float;
@@ -130,33 +140,28 @@ KV_ALWAYS_INLINE Samples<L> bilinear(const Picture<L>& k, const double* u, const
     texelAndFraction<L>(u, fu, wu);
     texelAndFraction<L>(v, fv, wv);
     typename L::Int t[4];
-    fourTexels<L>(k, fu, fv, t);
+    fourTexels<L, N>(k, fu, fv, t);
     // weights by the distance to the texel centres, times each texel's alpha
     const Float restU = L::splat(1.0f) - wu, restV = L::splat(1.0f) - wv;
-    const Float weights[4] = {restU * restV, wu * restV, restU * wv, wu * wv};
-    Float a[4], r[4], g[4], b[4];
-    for (int n = 0; n < 4; ++n) {
-        a[n] = channel<L, kShiftA>(t[n]) * weights[n];
-        r[n] = channel<L, kShiftR>(t[n]);
-        g[n] = channel<L, kShiftG>(t[n]);
-        b[n] = channel<L, kShiftB>(t[n]);
-    }
+    const Float a[4] = {channel<L, kShiftA>(t[0]) * (restU * restV), channel<L, kShiftA>(t[1]) * (wu * restV),
+                        channel<L, kShiftA>(t[2]) * (restU * wv), channel<L, kShiftA>(t[3]) * (wu * wv)};
     const Float total = a[0] + a[1] + a[2] + a[3];  // the cover
     // where all four are transparent this is transparent black, which solid mode draws as it
     // does unfiltered
     const typename L::Mask some = L::greater(total, L::splat(0.0f));
     const Float none = L::splat(0.0f);
-    return {{L::select(some, weighed<L>(r, a) / total, none), L::select(some, weighed<L>(g, a) / total, none),
-             L::select(some, weighed<L>(b, a) / total, none)},
+    return {{L::select(some, weighed<L, kShiftR>(t, a) / total, none),
+             L::select(some, weighed<L, kShiftG>(t, a) / total, none),
+             L::select(some, weighed<L, kShiftB>(t, a) / total, none)},
             total / L::splat(255.0f)};
 }
 
 // The texels holding each (u, v). A transparent texel needs no skipping: with alpha 0 it
 // changes nothing (solid mode excepted, which draws it).
-template <class L>
+template <class L, class N>
 KV_ALWAYS_INLINE Samples<L> nearest(const Picture<L>& k, const double* u, const double* v)
 {
-    alignas(64) std::int64_t at[L::kWidth];
+    alignas(64) N at[L::kWidth];
     L::storeIndices(at, L::truncate(L::load(v)), k.iw, L::truncate(L::load(u)));
     const typename L::Int t = L::gather(k.pixels, at);
     return {coloursOf<L>(t), channel<L, kShiftA>(t) / L::splat(255.0f)};
@@ -165,32 +170,47 @@ KV_ALWAYS_INLINE Samples<L> nearest(const Picture<L>& k, const double* u, const 
 // ---- Drawing the list ----
 
 // Draws a group of listed pixels from `first` on, one in each lane.
-template <class L, int kMode, bool kBilinear>
-KV_ALWAYS_INLINE void drawGroup(const Picture<L>& k, Rgba* back, int width, const PixelList& list, int first)
+template <class L, class N, int kMode, bool kBilinear>
+KV_ALWAYS_INLINE void drawGroup(const Picture<L>& k, Rgba* back, const PixelList& list, const N* at, int first)
 {
-    alignas(64) std::int64_t at[L::kWidth];
-    L::storeIndices(at, L::load(list.row + first), width, L::load(list.column + first));
     const typename L::Int below = L::gather(back, at);
-    const Samples<L> t =
-        kBilinear ? bilinear<L>(k, list.u + first, list.v + first) : nearest<L>(k, list.u + first, list.v + first);
+    const double* u = list.u + first;
+    const double* v = list.v + first;
+    const Samples<L> t = kBilinear ? bilinear<L, N>(k, u, v) : nearest<L, N>(k, u, v);
     const Colours<L> src{t.colour.r * k.tintR, t.colour.g * k.tintG, t.colour.b * k.tintB};
     L::scatter(back, at, blendWords<L, kMode>(below, src, t.alpha * k.alpha));
 }
 
-// Draws and empties the list. Up to the next whole group the last pixel is repeated: drawn
-// again from the same pixel below, it is stored with the same bytes.
-template <class L, int kMode, bool kBilinear>
+// Draws and empties the list, numbering texels and window pixels as N. Up to the next whole
+// group the last pixel is repeated: drawn again from the same pixel below, it is stored with
+// the same bytes.
+template <class L, class N, int kMode, bool kBilinear>
 void drawListed(const Picture<L>& k, Rgba* back, int width, PixelList& list)
 {
     const int last = list.count - 1;
     for (int n = list.count; n % L::kWidth != 0; ++n) {
         list.u[n] = list.u[last];
         list.v[n] = list.v[last];
-        list.row[n] = list.row[last];
-        list.column[n] = list.column[last];
+        if constexpr (std::is_same_v<N, Narrow>) {
+            list.at[n] = list.at[last];
+        } else {
+            list.row[n] = list.row[last];
+            list.column[n] = list.column[last];
+        }
+    }
+    const N* at = nullptr;
+    alignas(64) Wide wide[std::is_same_v<N, Wide> ? kListed + kMostLanes : 1];
+    if constexpr (std::is_same_v<N, Wide>) {
+        // the window pixels' numbers from their rows and columns, before they are drawn
+        for (int first = 0; first < list.count; first += L::kWidth) {
+            L::storeIndices(wide + first, L::load(list.row + first), width, L::load(list.column + first));
+        }
+        at = wide;
+    } else {
+        at = list.at;
     }
     for (int first = 0; first < list.count; first += L::kWidth) {
-        drawGroup<L, kMode, kBilinear>(k, back, width, list, first);
+        drawGroup<L, N, kMode, kBilinear>(k, back, list, at + first, first);
     }
     list.count = 0;
 }
@@ -203,13 +223,18 @@ struct ColumnSteps {
     typename L::Double stepU, stepV, zero, limitU, limitV;
 };
 
+// What draws and empties the list: drawListed() for a blend mode and a sampling, built for the
+// lane type's instruction set and kept out of the walk's loop.
+template <class L>
+using ListDraw = void (*)(const Picture<L>&, Rgba*, int, PixelList&);
+
 // The columns of one block of rows (`inBox`: the lanes of rows inside the bounding box), from
-// the rows' first u and v: the pixels inside go onto the list, which is drawn whenever it is
-// about to overflow.
-template <class L, int kMode, bool kBilinear>
+// the rows' first u and v and window numbers `at` (or their row numbers, numbered in 64 bits):
+// the pixels inside go onto the list, which is drawn whenever it is about to overflow.
+template <class L, class N, ListDraw<L> kDrawListed>
 KV_ALWAYS_INLINE void listColumns(const Picture<L>& k, const PictureWalk& w, const ColumnSteps<L>& c, Rgba* back,
-                                  int width, typename L::Double u, typename L::Double v, typename L::Int rows,
-                                  unsigned inBox, PixelList& list)
+                                  int width, typename L::Double u, typename L::Double v, typename L::Int at,
+                                  typename L::Int rows, unsigned inBox, PixelList& list)
 {
     int listed = list.count;  // out of memory while the columns are walked
     for (int px = w.x0; px < w.x1; ++px) {
@@ -218,13 +243,18 @@ KV_ALWAYS_INLINE void listColumns(const Picture<L>& k, const PictureWalk& w, con
         const unsigned inside = L::bits(L::both(insideU, insideV)) & inBox;
         if (listed > kListed - L::kWidth) {
             list.count = listed;
-            drawListed<L, kMode, kBilinear>(k, back, width, list);
+            kDrawListed(k, back, width, list);
             listed = 0;
         }
         L::compress(list.u + listed, u, inside);
         L::compress(list.v + listed, v, inside);
-        L::compress(list.row + listed, rows, inside);
-        L::store(list.column + listed, L::splat(std::int32_t{px}));
+        if constexpr (std::is_same_v<N, Narrow>) {
+            L::compress(list.at + listed, at, inside);
+            at = at + L::splat(std::int32_t{1});
+        } else {
+            L::compress(list.row + listed, rows, inside);
+            L::store(list.column + listed, L::splat(std::int32_t{px}));
+        }
         listed += std::popcount(inside);
         u = u + c.stepU;
         v = v + c.stepV;
@@ -232,7 +262,7 @@ KV_ALWAYS_INLINE void listColumns(const Picture<L>& k, const PictureWalk& w, con
     list.count = listed;
 }
 
-template <class L, int kMode, bool kBilinear>
+template <class L, class N, ListDraw<L> kDrawListed>
 KV_ALWAYS_INLINE void drawWith(const PictureWalk& walk, Rgba* back, int width)
 {
     using Double = typename L::Double;
@@ -246,6 +276,13 @@ KV_ALWAYS_INLINE void drawWith(const PictureWalk& walk, Rgba* back, int width)
     const Double sine = L::splat(w.s), cosine = L::splat(w.c);
     const Double scaleU = L::splat(double{w.scalex}), scaleV = L::splat(double{w.scaley});
     const Double handleU = L::splat(double{w.handlex}), handleV = L::splat(double{w.handley});
+    // the window numbers of the block's rows at the box's left edge, from the first row's (in
+    // 32 bits they wrap only in lanes past the box, which list nothing)
+    std::int32_t rowsApart[kMostLanes];
+    for (int l = 0; l < kMostLanes; ++l) {
+        rowsApart[l] = static_cast<std::int32_t>(static_cast<std::uint32_t>(l) * static_cast<std::uint32_t>(width));
+    }
+    const typename L::Int across = L::load(rowsApart);
     PixelList list;
     for (int py = w.y0; py < w.y1; py += L::kWidth) {
         const typename L::Int rows = L::splat(std::int32_t{py}) + L::load(kLaneNumbers);
@@ -253,10 +290,11 @@ KV_ALWAYS_INLINE void drawWith(const PictureWalk& walk, Rgba* back, int width)
         const Double u = (acrossU + dy * sine) / scaleU + handleU;
         const Double v = (acrossV + dy * cosine) / scaleV + handleV;
         const unsigned inBox = (1u << std::min(L::kWidth, w.y1 - py)) - 1u;  // the lanes of rows inside the box
-        listColumns<L, kMode, kBilinear>(k, w, steps, back, width, u, v, rows, inBox, list);
+        const typename L::Int at = L::splat(static_cast<std::int32_t>(std::int64_t{py} * width + w.x0)) + across;
+        listColumns<L, N, kDrawListed>(k, w, steps, back, width, u, v, at, rows, inBox, list);
     }
     if (list.count > 0) {
-        drawListed<L, kMode, kBilinear>(k, back, width, list);
+        kDrawListed(k, back, width, list);
     }
 }
 
@@ -264,31 +302,61 @@ KV_ALWAYS_INLINE void drawWith(const PictureWalk& walk, Rgba* back, int width)
 
 using PictureKernel = void (*)(const PictureWalk&, Rgba*, int);
 
-template <int kMode, bool kBilinear>
+template <int kMode, bool kBilinear, class N>
+[[gnu::noinline]] KV_FLATTEN void listedScalar(const Picture<lanes::Scalar>& k, Rgba* back, int width, PixelList& list)
+{
+    drawListed<lanes::Scalar, N, kMode, kBilinear>(k, back, width, list);
+}
+template <int kMode, bool kBilinear, class N>
 KV_FLATTEN void drawScalar(const PictureWalk& w, Rgba* back, int width)
 {
-    drawWith<lanes::Scalar, kMode, kBilinear>(w, back, width);
+    drawWith<lanes::Scalar, N, listedScalar<kMode, kBilinear, N>>(w, back, width);
 }
 
 #if defined(KELVARA_X86_LANES)
 template <int kMode, bool kBilinear>
+[[gnu::noinline]] KV_FLATTEN void listedSse2(const Picture<lanes::Sse2>& k, Rgba* back, int width, PixelList& list)
+{
+    drawListed<lanes::Sse2, Narrow, kMode, kBilinear>(k, back, width, list);
+}
+template <int kMode, bool kBilinear>
 KV_FLATTEN void drawSse2(const PictureWalk& w, Rgba* back, int width)
 {
-    drawWith<lanes::Sse2, kMode, kBilinear>(w, back, width);
+    drawWith<lanes::Sse2, Narrow, listedSse2<kMode, kBilinear>>(w, back, width);
 }
 
+template <int kMode, bool kBilinear>
+[[gnu::noinline]] KV_TARGET_AVX KV_FLATTEN void listedAvx(const Picture<lanes::Avx>& k, Rgba* back, int width,
+                                                          PixelList& list)
+{
+    drawListed<lanes::Avx, Narrow, kMode, kBilinear>(k, back, width, list);
+}
 template <int kMode, bool kBilinear>
 KV_TARGET_AVX KV_FLATTEN void drawAvx(const PictureWalk& w, Rgba* back, int width)
 {
-    drawWith<lanes::Avx, kMode, kBilinear>(w, back, width);
+    drawWith<lanes::Avx, Narrow, listedAvx<kMode, kBilinear>>(w, back, width);
 }
 
 template <int kMode, bool kBilinear>
+[[gnu::noinline]] KV_TARGET_AVX2 KV_FLATTEN void listedAvx2(const Picture<lanes::Avx2>& k, Rgba* back, int width,
+                                                            PixelList& list)
+{
+    drawListed<lanes::Avx2, Narrow, kMode, kBilinear>(k, back, width, list);
+}
+template <int kMode, bool kBilinear>
 KV_TARGET_AVX2 KV_FLATTEN void drawAvx2(const PictureWalk& w, Rgba* back, int width)
 {
-    drawWith<lanes::Avx2, kMode, kBilinear>(w, back, width);
+    drawWith<lanes::Avx2, Narrow, listedAvx2<kMode, kBilinear>>(w, back, width);
 }
 #endif
+
+// Whether every texel of the picture and every window pixel of its box has a number within
+// 32 bits.
+bool numbersFit(const PictureWalk& w, int width)
+{
+    constexpr std::int64_t kMost = std::numeric_limits<Narrow>::max();
+    return std::int64_t{w.iw} * w.ih <= kMost && (std::int64_t{w.y1} - 1) * width + w.x1 <= kMost;
+}
 
 // The lane type a call draws with: Best is the widest the processor runs; one it cannot run
 // is Scalar.
@@ -304,8 +372,11 @@ lanes::LaneSet chosen(lanes::LaneSet set)
 }
 
 template <int kMode, bool kBilinear>
-PictureKernel kernelIn(lanes::LaneSet set)
+PictureKernel kernelIn(lanes::LaneSet set, bool wide)
 {
+    if (wide) {
+        return drawScalar<kMode, kBilinear, Wide>;
+    }
 #if defined(KELVARA_X86_LANES)
     switch (set) {
         case lanes::LaneSet::Avx2: return drawAvx2<kMode, kBilinear>;
@@ -316,27 +387,28 @@ PictureKernel kernelIn(lanes::LaneSet set)
 #else
     (void)set;
 #endif
-    return drawScalar<kMode, kBilinear>;
+    return drawScalar<kMode, kBilinear, Narrow>;
 }
 
 template <bool kBilinear>
-PictureKernel kernelFor(int mode, lanes::LaneSet set)
+PictureKernel kernelFor(int mode, lanes::LaneSet set, bool wide)
 {
     switch (mode) {
-        case kBlendMask: return kernelIn<kBlendMask, kBilinear>(set);
-        case kBlendAlpha: return kernelIn<kBlendAlpha, kBilinear>(set);
-        case kBlendLight: return kernelIn<kBlendLight, kBilinear>(set);
-        case kBlendShade: return kernelIn<kBlendShade, kBilinear>(set);
-        default: return kernelIn<kBlendSolid, kBilinear>(set);  // solid, and every unknown mode
+        case kBlendMask: return kernelIn<kBlendMask, kBilinear>(set, wide);
+        case kBlendAlpha: return kernelIn<kBlendAlpha, kBilinear>(set, wide);
+        case kBlendLight: return kernelIn<kBlendLight, kBilinear>(set, wide);
+        case kBlendShade: return kernelIn<kBlendShade, kBilinear>(set, wide);
+        default: return kernelIn<kBlendSolid, kBilinear>(set, wide);  // solid, and every unknown mode
     }
 }
 
 }  // namespace
 
-void drawPicture(const PictureWalk& w, int mode, bool bilinear, Rgba* back, int width, lanes::LaneSet set)
+void drawPicture(const PictureWalk& w, int mode, bool bilinear, Rgba* back, int width, PictureLoop loop)
 {
-    const lanes::LaneSet used = chosen(set);
-    const PictureKernel kernel = bilinear ? kernelFor<true>(mode, used) : kernelFor<false>(mode, used);
+    const lanes::LaneSet used = chosen(loop.lanes);
+    const bool wide = loop.wideNumbers || !numbersFit(w, width);
+    const PictureKernel kernel = bilinear ? kernelFor<true>(mode, used, wide) : kernelFor<false>(mode, used, wide);
     kernel(w, back, width);
 }
 

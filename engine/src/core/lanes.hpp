@@ -15,8 +15,8 @@
 // functions built for it (KV_TARGET_AVX or KV_TARGET_AVX2 with KV_FLATTEN on a kernel's entry).
 //
 // Besides the arithmetic, comparisons and masks, the lane types move values between memory
-// and lanes: gathers and scatters of 32-bit words by 64-bit numbers (base[at[l]], at[l] from
-// storeIndices(): row times stride plus column), and compress(), which writes the lanes a mask
+// and lanes: gathers and scatters of 32-bit words by their numbers (base[at[l]], at[l] from
+// storeIndices(): row times stride plus column, in 32 or 64 bits), and compress(), which writes the lanes a mask
 // keeps one after another (a list built from the lanes that pass a test). Integer operations
 // are exact; truncate() rounds toward zero as a cast does, for values within the range of int.
 //
@@ -143,27 +143,32 @@ struct Scalar {
         (void)lanes;
         out[0] = v;
     }
-    /// rows * stride + columns lane by lane, in 64 bits (rows, stride and columns at or above 0).
+    /// rows * stride + columns lane by lane (rows, stride and columns at or above 0), in 64
+    /// bits; or in 32, where every such number stays within int.
     static void storeIndices(std::int64_t* out, Int rows, std::int32_t stride, Int columns)
     {
         out[0] = std::int64_t{rows} * stride + columns;
     }
+    static void storeIndices(std::int32_t* out, Int rows, std::int32_t stride, Int columns)
+    {
+        out[0] = rows * stride + columns;
+    }
     /// The words base[at[l]].
-    template <class Word>
-    static Int gather(const Word* base, const std::int64_t* at)
+    template <class Word, class Number>
+    static Int gather(const Word* base, const Number* at)
     {
         return loadWord(base + at[0]);
     }
     /// The words base[at[l]] and base[at[l] + 1].
-    template <class Word>
-    static void gatherPairs(const Word* base, const std::int64_t* at, Int& first, Int& second)
+    template <class Word, class Number>
+    static void gatherPairs(const Word* base, const Number* at, Int& first, Int& second)
     {
         first = loadWord(base + at[0]);
         second = loadWord(base + at[0] + 1);
     }
     /// Lane l to base[at[l]], lane after lane.
-    template <class Word>
-    static void scatter(Word* base, const std::int64_t* at, Int values)
+    template <class Word, class Number>
+    static void scatter(Word* base, const Number* at, Int values)
     {
         storeWord(base + at[0], values);
     }

@@ -190,9 +190,15 @@ struct Avx2 {
         // the gathers read the numbers back from memory, not lane by lane out of the vector
         asm("" : "+m"(*reinterpret_cast<std::int64_t(*)[8]>(out)));
     }
+    KV_TARGET_AVX2 static void storeIndices(std::int32_t* out, Int rows, std::int32_t stride, Int columns)
+    {
+        const __m256i products = _mm256_mullo_epi32(rows.v, _mm256_set1_epi32(stride));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_add_epi32(products, columns.v));
+        asm("" : "+m"(*reinterpret_cast<std::int32_t(*)[8]>(out)));  // read back from memory
+    }
     // Word by word (a gather instruction is slow on many processors).
-    template <class Word>
-    KV_TARGET_AVX2 static Int gather(const Word* base, const std::int64_t* at)
+    template <class Word, class Number>
+    KV_TARGET_AVX2 static Int gather(const Word* base, const Number* at)
     {
         __m128i low = _mm_cvtsi32_si128(loadWord(base + at[0]));
         low = _mm_insert_epi32(low, loadWord(base + at[1]), 1);
@@ -205,8 +211,8 @@ struct Avx2 {
         return {_mm256_set_m128i(high, low)};
     }
     // Each half of four as Sse2 gathers them.
-    template <class Word>
-    KV_TARGET_AVX2 static void gatherPairs(const Word* base, const std::int64_t* at, Int& first, Int& second)
+    template <class Word, class Number>
+    KV_TARGET_AVX2 static void gatherPairs(const Word* base, const Number* at, Int& first, Int& second)
     {
         Sse2::Int first0, second0, first1, second1;
         Sse2::gatherPairs(base, at, first0, second0);
@@ -214,8 +220,8 @@ struct Avx2 {
         first.v = _mm256_set_m128i(first1.v, first0.v);
         second.v = _mm256_set_m128i(second1.v, second0.v);
     }
-    template <class Word>
-    KV_TARGET_AVX2 static void scatter(Word* base, const std::int64_t* at, Int values)
+    template <class Word, class Number>
+    KV_TARGET_AVX2 static void scatter(Word* base, const Number* at, Int values)
     {
         alignas(32) std::int32_t words[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(words), values.v);

@@ -179,26 +179,34 @@ struct Sse2 {
         // the gathers read the numbers back from memory, not lane by lane out of the vector
         asm("" : "+m"(*reinterpret_cast<std::int64_t(*)[4]>(out)));
     }
-    template <class Word>
-    static Int gather(const Word* base, const std::int64_t* at)
+    // The low halves of the even products, then of the odd ones, put back in order.
+    static void storeIndices(std::int32_t* out, Int rows, std::int32_t stride, Int columns)
+    {
+        const __m128i by = _mm_set1_epi32(stride);
+        const __m128i even = _mm_mul_epu32(rows.v, by), odd = _mm_mul_epu32(_mm_srli_epi64(rows.v, 32), by);
+        const __m128i products = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                    _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi32(products, columns.v));
+        asm("" : "+m"(*reinterpret_cast<std::int32_t(*)[4]>(out)));  // read back from memory
+    }
+    template <class Word, class Number>
+    static Int gather(const Word* base, const Number* at)
     {
         return {_mm_setr_epi32(loadWord(base + at[0]), loadWord(base + at[1]), loadWord(base + at[2]),
                                loadWord(base + at[3]))};
     }
     // Each pair in one 8-byte load; then the first and the second words of the four apart.
-    template <class Word>
-    static void gatherPairs(const Word* base, const std::int64_t* at, Int& first, Int& second)
+    template <class Word, class Number>
+    static void gatherPairs(const Word* base, const Number* at, Int& first, Int& second)
     {
-        const auto pair = [base](std::int64_t n) {
-            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + n));
-        };
+        const auto pair = [base](Number n) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + n)); };
         const __m128 front = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(at[0]), pair(at[1])));
         const __m128 back = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(at[2]), pair(at[3])));
         first.v = _mm_castps_si128(_mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0)));
         second.v = _mm_castps_si128(_mm_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    template <class Word>
-    static void scatter(Word* base, const std::int64_t* at, Int values)
+    template <class Word, class Number>
+    static void scatter(Word* base, const Number* at, Int values)
     {
         alignas(16) std::int32_t words[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(words), values.v);

@@ -123,9 +123,16 @@ struct PictureWalk {
     double stepV() const { return -s / scaley; }
 };
 
+/// How pictures are drawn: with which lane type (Best: the widest the processor runs; one it
+/// cannot run is Scalar), and whether texels and window pixels are numbered in 64 bits, with
+/// the Scalar lanes (taken by itself where 32 bits do not reach them all).
+struct PictureLoop {
+    lanes::LaneSet lanes = lanes::LaneSet::Best;
+    bool wideNumbers = false;
+};
+
 /// Draws the picture of `w` onto a window of `width` pixels a row, under blend `mode` (solid for
-/// every unknown mode), sampled bilinearly or from the nearest texel, with the lane type `set`
-/// (Best: the widest the processor runs; a set it cannot run draws with Scalar).
-void drawPicture(const PictureWalk& w, int mode, bool bilinear, Rgba* back, int width, lanes::LaneSet set);
+/// every unknown mode), sampled bilinearly or from the nearest texel, as `loop` says.
+void drawPicture(const PictureWalk& w, int mode, bool bilinear, Rgba* back, int width, PictureLoop loop);
 
 }  // namespace kelvara::platform::detail

@@ -10,22 +10,23 @@
 namespace kelvara::platform::detail {
 
 struct HeadlessTesting {
-    /// The lane type `layer` draws pictures with from now on (Best: the widest the processor
-    /// runs); one the processor cannot run draws with Scalar.
-    static void usePictureLanes(HeadlessDrawLayer& layer, lanes::LaneSet set);
+    /// How `layer` draws pictures from now on.
+    static void usePictureLoop(HeadlessDrawLayer& layer, PictureLoop loop);
 
-    /// The lane types this processor runs: Scalar and, on x86-64, Sse2, and Avx and Avx2 where
-    /// it has them.
-    static std::vector<lanes::LaneSet> laneSets()
+    /// Every way this processor can draw a picture: each lane type it runs (Scalar and, on
+    /// x86-64, Sse2, and Avx and Avx2 where it has them), numbering in 32 bits; and the Scalar
+    /// lanes numbering in 64 bits, as for pictures or windows too large for 32.
+    static std::vector<PictureLoop> pictureLoops()
     {
-        std::vector<lanes::LaneSet> sets;
+        std::vector<PictureLoop> loops;
         for (const lanes::LaneSet set :
              {lanes::LaneSet::Scalar, lanes::LaneSet::Sse2, lanes::LaneSet::Avx, lanes::LaneSet::Avx2}) {
             if (lanes::available(set)) {
-                sets.push_back(set);
+                loops.push_back({set, false});
             }
         }
-        return sets;
+        loops.push_back({lanes::LaneSet::Scalar, true});
+        return loops;
     }
 };
 
