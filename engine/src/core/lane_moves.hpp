@@ -32,11 +32,11 @@ KV_ALWAYS_INLINE void storeWord(Word* p, std::int32_t bits)
 }
 
 /// Which lanes a group of four keeps, by the mask of the kept ones: the kept lanes' numbers
-/// first, in order (lane 0 after them), for compress(). As four lanes of 32 bits, and as the
-/// eight 32-bit halves of four lanes of 64 bits. One entry a cache line.
+/// first, in order (lane 0 after them), for compress(). As the eight 32-bit halves of four
+/// lanes of 64 bits, and as four lanes of 32 bits. One entry a cache line.
 struct alignas(64) KeptLanes {
-    std::int32_t quarters[4];
-    std::int32_t halves[8];
+    std::int32_t halves[8];    // 32-byte aligned, for one load
+    std::int32_t quarters[4];  // 16-byte aligned
 };
 
 constexpr std::array<KeptLanes, 16> keptLanesTable()
