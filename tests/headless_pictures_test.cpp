@@ -4,9 +4,9 @@
 // spans), samples the picture as the layer's rules say (nearest texel, or bilinear between
 // texel centres with clamped edges and colours weighed by alpha) and blends the tinted sample
 // onto what was below. Turns of 0, 90, 45 degrees and odd angles, mirrored, enlarged and
-// shrunk pictures, partly off the window, filtered and not, in every blend mode; with each lane
-// type the processor runs (the picture loop is built for each), and every one of them held bit
-// for bit to the Scalar one.
+// shrunk pictures, partly off the window, filtered and not, in every blend mode; in every way
+// the layer can draw them (each lane type the processor runs, and the Scalar lanes numbering
+// pixels in 64 bits), every one of them also held bit for bit to the Scalar lanes.
 //
 // Tolerance: the layer and the reference reach a pixel centre's position in the picture by
 // different sums, which can differ in the last bits. Where that position lies within 1e-9
@@ -383,9 +383,9 @@ TEST(HeadlessPictures, RandomPlacementsMatchTheReference)
 }
 
 // Every way of drawing gives the bytes of the Scalar lanes with 32-bit numbers exactly, not
-// only within the reference's tolerance: the same pixels drawn from the same (u, v). A wider window than above, so that
-// rows run through many columns and a picture lists more pixels than it draws at once, and
-// blocks of rows end partly outside the box; pictures from one texel to larger than the window,
+// only within the reference's tolerance: the same pixels drawn from the same (u, v). A wider
+// window than above, so that rows run through many columns and a picture lists more pixels
+// than it draws at once, and blocks of rows end partly outside the box; pictures from one texel to larger than the window,
 // one and two texels wide (the filter's two ways of fetching a row's two texels). The same
 // drawing follows a first one, so that what is below is not all one colour, and in every mode.
 TEST(HeadlessPictures, EveryLoopGivesTheScalarBytes)

@@ -233,9 +233,12 @@ using ListDraw = void (*)(const Picture<L>&, Rgba*, int, PixelList&);
 // the pixels inside go onto the list, which is drawn whenever it is about to overflow.
 template <class L, class N, ListDraw<L> kDrawListed>
 KV_ALWAYS_INLINE void listColumns(const Picture<L>& k, const PictureWalk& w, const ColumnSteps<L>& c, Rgba* back,
-                                  int width, typename L::Double u, typename L::Double v, typename L::Int at,
-                                  typename L::Int rows, unsigned inBox, PixelList& list)
+                                  int width, const typename L::Double& firstU, const typename L::Double& firstV,
+                                  const typename L::Int& firstAt, const typename L::Int& rows, unsigned inBox,
+                                  PixelList& list)
 {
+    typename L::Double u = firstU, v = firstV;
+    typename L::Int at = firstAt;
     int listed = list.count;  // out of memory while the columns are walked
     for (int px = w.x0; px < w.x1; ++px) {
         const auto insideU = L::both(L::greaterEqual(u, c.zero), L::less(u, c.limitU));
@@ -358,15 +361,18 @@ bool numbersFit(const PictureWalk& w, int width)
     return std::int64_t{w.iw} * w.ih <= kMost && (std::int64_t{w.y1} - 1) * width + w.x1 <= kMost;
 }
 
-// The lane type a call draws with: Best is the widest the processor runs; one it cannot run
-// is Scalar.
+// The lane type a call draws with: Best is the widest the processor runs (Avx2, else Avx,
+// whose doubles fill one register, else Sse2); one it cannot run is Scalar.
 lanes::LaneSet chosen(lanes::LaneSet set)
 {
     using lanes::LaneSet;
     if (set == LaneSet::Best) {
-        return kelvara::detail::cpuHasAvx2()     ? LaneSet::Avx2
-               : lanes::available(LaneSet::Sse2) ? LaneSet::Sse2
-                                                 : LaneSet::Scalar;
+        for (const LaneSet widest : {LaneSet::Avx2, LaneSet::Avx, LaneSet::Sse2}) {
+            if (lanes::available(widest)) {
+                return widest;
+            }
+        }
+        return LaneSet::Scalar;
     }
     return lanes::available(set) ? set : LaneSet::Scalar;
 }
