@@ -16,10 +16,10 @@ constexpr std::uint64_t kHashSeed = 20240601;
 /// What a world holds after its scene: the positions' hash and what a host can read of the
 /// last step.
 struct SceneOutcome {
-    std::uint64_t hash = 0;      ///< demo::PositionsHash
-    float intersect[4] = {};     ///< intersectx, intersecty, intersectua, intersectub
-    int particles = 0;           ///< verletcount
-    int constraints = 0;         ///< constraintcount
+    std::uint64_t hash = 0;   ///< demo::PositionsHash
+    float intersect[4] = {};  ///< intersectx, intersecty, intersectua, intersectub
+    int particles = 0;        ///< verletcount
+    int constraints = 0;      ///< constraintcount
 
     bool operator==(const SceneOutcome&) const = default;
 };
