@@ -9,23 +9,33 @@
 # The layout check (scripts/check-format.sh: a source laid out otherwise than .clang-format
 # says fails it) and the engine's layer check (scripts/check-layers.sh: an include against the
 # dependency direction fails it) run first; clang-tidy (scripts/lint.sh) once the first build
-# is done.
+# is done. After the first build's tests come the web build's (scripts/web.sh --test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh --test
 scripts/check-format.sh
 scripts/check-layers.sh
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON -DKELVARA_VALIDATE=ON >/dev/null
+# each build asks for the tests, so one without GoogleTest stops instead of testing nothing
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_BUILD_TESTS=ON -DKELVARA_WERROR=ON \
+    -DKELVARA_VALIDATE=ON >/dev/null
 cmake --build build/test -j"$(nproc)"
 scripts/lint.sh build/test
 ctest --test-dir build/test --output-on-failure -j"$(nproc)" --timeout 600
 
+# The engine in a web page: the WebAssembly build, and its tests in Node.js and in Chromium
+# (scripts/web.sh), where Emscripten, Node.js, npm and Chromium are installed
+if scripts/web.sh --check; then
+    scripts/web.sh --test
+else
+    echo "test.sh: the web tests are skipped"
+fi
+
 scripts/pgo-build.sh build/pgo -DKELVARA_BUILD_TESTS=ON -DKELVARA_WERROR=ON
 ctest --test-dir build/pgo --output-on-failure -j"$(nproc)" --timeout 600
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON -DKELVARA_VALIDATE=ON \
-    -DKELVARA_SANITIZE=address -DKELVARA_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_BUILD_TESTS=ON -DKELVARA_WERROR=ON \
+    -DKELVARA_VALIDATE=ON -DKELVARA_SANITIZE=address -DKELVARA_BUILD_BENCH=OFF >/dev/null
 cmake --build build/sanitize -j"$(nproc)"
 ctest --test-dir build/sanitize --output-on-failure -j"$(nproc)" --timeout 900
 
@@ -34,8 +44,8 @@ ctest --test-dir build/sanitize --output-on-failure -j"$(nproc)" --timeout 900
 # sanitizer). The first race stops the program, less the reports of tests/tsan.supp, which
 # change no result. Each program must pass exactly the tests named, so a renamed test cannot
 # drop out.
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON -DKELVARA_VALIDATE=ON \
-    -DKELVARA_SANITIZE=thread -DKELVARA_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_BUILD_TESTS=ON -DKELVARA_WERROR=ON \
+    -DKELVARA_VALIDATE=ON -DKELVARA_SANITIZE=thread -DKELVARA_BUILD_BENCH=OFF >/dev/null
 cmake --build build/tsan -j"$(nproc)" --target worlds_test determinism_test
 under_tsan() {  # under_tsan COUNT PROGRAM [ARGS...]
     local count=$1

@@ -3,13 +3,14 @@
 
 #include <vector>
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
 
 /// One cell of the grid; the type-level functions work on the grid as a whole. Once active,
 /// the particle pass tests only pairs in the same or touching cells, each pair once.
-struct Grid {
+struct KELVARA_EXPORT Grid {
     int x = 0;                                            ///< column
     int y = 0;                                            ///< row
     std::vector<Verlet*> VIG = std::vector<Verlet*>(20);  ///< particles placed this step; size() is the slot count

@@ -33,7 +33,7 @@ const FLProperty* findProperty(const World& w, int flidA, int flidB)
 const Ref<Verlet>* registeredRef(const World& w, const Verlet& v)
 {
     return isRegistered(w.verlets, w.verletcount, v.index, &v) ? &w.verlets[static_cast<std::size_t>(v.index)]
-                                                                       : nullptr;
+                                                               : nullptr;
 }
 
 // A reaction between first and second, reported with what became of each. The references are

@@ -20,12 +20,12 @@ namespace kelvara::detail {
 struct StepContext {
     World& world;
     EngineState& engine;
-    DrawLayer& layer;          ///< the stepping thread's drawing layer, for the solid-constraint stage's marks
-    StepEvents& events;        ///< what the step reports (left empty when `reporting` is false)
-    bool reporting;            ///< World::reportevents, read once per step
-    int threads;               ///< threads the step may take, at least 1 (World::threads resolved)
-    bool shareSmallStages;     ///< a test's switch: every stage takes `threads`
-    lanes::LaneSet scanLanes;  ///< the grid walk's scans
+    DrawLayer& layer;            ///< the stepping thread's drawing layer, for the solid-constraint stage's marks
+    StepEvents& events;          ///< what the step reports (left empty when `reporting` is false)
+    bool reporting;              ///< World::reportevents, read once per step
+    int threads;                 ///< threads the step may take, at least 1 (World::threads resolved)
+    bool shareSmallStages;       ///< a test's switch: every stage takes `threads`
+    lanes::LaneSet scanLanes;    ///< the grid walk's scans
     lanes::LaneSet solverLanes;  ///< the solver's row kernel
 
     /// The threads a stage of `work` items takes: `threads`, or one when the work is less than

@@ -22,10 +22,7 @@ double millisecondsSince(Clock::time_point start)
 }
 
 // 0 or less: one per CPU the process may use, at most kMaxThreads.
-int resolvedThreads(const World& w)
-{
-    return std::clamp(w.threads > 0 ? w.threads : usableCpus(), 1, kMaxThreads);
-}
+int resolvedThreads(const World& w) { return std::clamp(w.threads > 0 ? w.threads : usableCpus(), 1, kMaxThreads); }
 
 double& timeOf(StageTimes& times, Stage stage)
 {
