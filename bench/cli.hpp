@@ -1,4 +1,6 @@
-// cli.hpp: reading the benchmark programs' option values: whole numbers and lists of them.
+// cli.hpp: option values the shared option reader (<kelvara/platform/options.hpp>) does not
+// read: whole numbers inside other text (Google Benchmark's command line, the scene runs'
+// options) and comma-separated lists of them.
 #pragma once
 
 #include <charconv>

@@ -59,7 +59,7 @@ echo
 if [[ " $parts " == *" lean "* ]]; then
     echo "Disc scene, one-thread frame (8 steps) against the lean kernel, CPU ms of the stepping thread:"
     echo
-    echo "| discs | Kelvara | lean kernel (AVX2) | ratio | lean kernel (plain) | ratio |"
+    echo "| discs | Kelvara (in each run) | lean kernel, AVX2 | ratio | lean kernel, plain | ratio |"
     echo "|---:|---:|---:|---:|---:|---:|"
     for n in $discs; do
         cells=()
@@ -73,7 +73,7 @@ if [[ " $parts " == *" lean "* ]]; then
         printf '| %s | %.2f, %.2f | %.2f | %.2f | %.2f | %.2f |\n' "$n" "${cells[0]}" "${cells[3]}" "${cells[1]}" \
             "${cells[2]}" "${cells[4]}" "${cells[5]}"
     done
-    echo "(Kelvara: its median in the AVX2 run, then in the plain one.)"
+    echo "(Kelvara: its median in the run beside the AVX2 kernel, then beside the plain one.)"
     echo
 fi
 
@@ -97,7 +97,8 @@ if [[ " $parts " == *" events "* ]]; then
     echo "Event reporting at ${EVENTS_BOXES:-20000} boxes, one thread, ${ROUNDS:-10} rounds of ${BLOCK:-20} steps in turn:" \
         "off $(field median_ms "$off") ms (blocks $(field block_min_ms "$off") to $(field block_max_ms "$off"))," \
         "on $(field median_ms "$on") ms (blocks $(field block_min_ms "$on") to $(field block_max_ms "$on"));" \
-        "on / off $(field ratio "$on"); CPU $(field cpu_median_ms "$off") and $(field cpu_median_ms "$on") ms"
+        "on / off $(field ratio "$on") (per round $(field round_ratio_min "$on") to $(field round_ratio_max "$on"));" \
+        "CPU $(field cpu_median_ms "$off") and $(field cpu_median_ms "$on") ms"
     echo
 fi
 

@@ -16,13 +16,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <string_view>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <kelvara/kelvara.hpp>
+#include <kelvara/platform/options.hpp>
 
-#include "cli.hpp"
 #include "fingerprint.hpp"
 #include "scene.hpp"
 #include "timing.hpp"
@@ -40,34 +40,35 @@ struct Options {
     std::uint64_t seed = bench::kSceneSeed;
 };
 
-bool parseOptions(int argc, char** argv, Options& options)
+constexpr const char* kUsage =
+    "usage: kelvara-many-worlds [--worlds W] [--boxes N] [--steps S] [--rounds R] [--seed S]\n";
+
+// Reads the command line; -1 to go on, else the exit status (0 after --help, 2 for a fault).
+int readOptions(int argc, char** argv, Options& options)
 {
-    using bench::parseNumber;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        bool ok = hasValue;
-        if (arg == "--worlds" && hasValue) {
-            ok = parseNumber(argv[++i], options.worlds) && options.worlds > 0 && options.worlds <= 256;
-        } else if (arg == "--boxes" && hasValue) {
-            ok = parseNumber(argv[++i], options.boxes) && options.boxes > 0;
-        } else if (arg == "--steps" && hasValue) {
-            ok = parseNumber(argv[++i], options.steps) && options.steps > 0;
-        } else if (arg == "--rounds" && hasValue) {
-            ok = parseNumber(argv[++i], options.rounds) && options.rounds > 0;
-        } else if (arg == "--seed" && hasValue) {
-            ok = parseNumber(argv[++i], options.seed);
+    constexpr int kMostWorlds = 256;
+    platform::OptionReader reader(argc, argv, {"--worlds", "--boxes", "--steps", "--rounds", "--seed"});
+    while (reader.next()) {
+        if (reader.is("--help")) {
+            std::printf("%s", kUsage);
+            return 0;
+        } else if (reader.is("--worlds")) {
+            if (reader.readNumber(options.worlds, 1, "worlds") && options.worlds > kMostWorlds) {
+                reader.fail("--worlds takes at most " + std::to_string(kMostWorlds));
+            }
+        } else if (reader.is("--boxes")) {
+            reader.readNumber(options.boxes, 1, "boxes");
+        } else if (reader.is("--steps")) {
+            reader.readNumber(options.steps, 1, "steps");
+        } else if (reader.is("--rounds")) {
+            reader.readNumber(options.rounds, 1, "rounds");
+        } else if (reader.is("--seed")) {
+            reader.readNumber(options.seed);
         } else {
-            ok = false;
-        }
-        if (!ok) {
-            std::fprintf(stderr,
-                         "%s: bad option %s\nusage: %s [--worlds W] [--boxes N] [--steps S] [--rounds R] [--seed S]\n",
-                         argv[0], argv[i], argv[0]);
-            return false;
+            reader.unknown();
         }
     }
-    return true;
+    return reader.failed() ? platform::badCommandLine(argv[0], reader.error()) : -1;
 }
 
 // The host's pool: one thread per world. run(k) has threads 0 .. k-1 step their world S
@@ -133,8 +134,8 @@ private:
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parseOptions(argc, argv, options)) {
-        return 2;
+    if (const int status = readOptions(argc, argv, options); status >= 0) {
+        return status;
     }
     // world 0 is stepped alone; worlds 1 .. W together
     const ImageRef blockimage = bench::loadBlockImage();

@@ -103,8 +103,9 @@ for key in keys:
         cells.append(f"{float(r['median_ms']):.3f} ms" if c == counts[0] else f"{float(r['ratio']):.2f} x")
     print(f"| {key[0]} | {int(key[1]):,} | " + " | ".join(cells) + " |")
 print()
-print(f"Steady: the {rounds} block medians per count, their median in ms and their spread "
-      "(largest / smallest - 1; the target is within 10%):")
+print(f"Steady: per count, the spread of its {rounds} block medians (largest / smallest - 1; steady is "
+      "within 10%) and, after the first count, the range over the rounds of its block median over the "
+      "first count's in the same round:")
 print()
 print("| scene | N | " + " | ".join(f"{c} t" for c in counts) + " |")
 print("|---|---:|" + "---:|" * len(counts))
@@ -112,7 +113,10 @@ for key in keys:
     cells = []
     for c in counts:
         r = of(key, c)
-        cells.append(f"{float(r['median_ms']):.3f}, {float(r['spread_pct']):.0f}%")
+        cell = f"{float(r['spread_pct']):.0f}%"
+        if c != counts[0]:
+            cell += f"; {float(r['round_ratio_min']):.2f} to {float(r['round_ratio_max']):.2f} x"
+        cells.append(cell)
     print(f"| {key[0]} | {int(key[1]):,} | " + " | ".join(cells) + " |")
 print()
 stages = ["particles", "constraints", "segments", "walls", "links", "step"]

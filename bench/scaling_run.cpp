@@ -13,17 +13,21 @@
 // key=value pairs (bench/scaling.sh makes the table): `median_ms` is the median wall time of a
 // unit over every timed unit of the setting, `ratio` that median over the first setting's,
 // `block_min_ms`, `block_max_ms` and `spread_pct` the smallest and largest of the R block
-// medians and how far apart they lie (largest / smallest - 1), `cpu_median_ms` the stepping
-// thread's CPU time, and `<stage>_ms` the median wall time of each stage of the step (summed
-// over a frame's steps) from the engine's profile.
+// medians and how far apart they lie (largest / smallest - 1), `round_ratio_min` and
+// `round_ratio_max` the range over the rounds of the block median over the first setting's in
+// the same round (free of the world's own change from round to round, as a settling pile of
+// discs has), `cpu_median_ms` the stepping thread's CPU time, `<stage>_ms` the median wall time
+// of each stage of the step (summed over a frame's steps) from the engine's profile, and
+// `blocks_ms` the block medians in round order.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <kelvara/kelvara.hpp>
+#include <kelvara/platform/options.hpp>
 
 #include "cli.hpp"
 #include "fingerprint.hpp"
@@ -53,44 +57,49 @@ struct Setting {
     int reportEvents;
 };
 
-bool parseOptions(int argc, char** argv, Options& options)
+constexpr const char* kUsage =
+    "usage: kelvara-scaling [--scene boxes|discs] [--count N] [--threads 1,2,4,8] [--rounds R] [--block B]\n"
+    "                       [--warmup W] [--build-threads T] [--events] [--seed S]\n";
+
+// Reads the command line; -1 to go on, else the exit status (0 after --help, 2 for a fault).
+int readOptions(int argc, char** argv, Options& options)
 {
-    using bench::parseNumber;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        bool ok = true;
-        if (arg == "--scene" && hasValue) {
-            options.scene = bench::findScene(argv[++i]);
-            ok = options.scene != nullptr;
-        } else if ((arg == "--count" || arg == "--boxes" || arg == "--discs") && hasValue) {
-            ok = parseNumber(argv[++i], options.count) && options.count > 0;
-        } else if (arg == "--threads" && hasValue) {
-            ok = bench::parseCountList(argv[++i], options.threads);
-        } else if (arg == "--rounds" && hasValue) {
-            ok = parseNumber(argv[++i], options.rounds) && options.rounds > 0;
-        } else if (arg == "--block" && hasValue) {
-            ok = parseNumber(argv[++i], options.block) && options.block > 0;
-        } else if (arg == "--warmup" && hasValue) {
-            ok = parseNumber(argv[++i], options.warmup) && options.warmup >= 0;
-        } else if (arg == "--build-threads" && hasValue) {
-            ok = parseNumber(argv[++i], options.buildThreads) && options.buildThreads >= 0;
-        } else if (arg == "--seed" && hasValue) {
-            ok = parseNumber(argv[++i], options.seed);
-        } else if (arg == "--events") {
+    platform::OptionReader reader(argc, argv,
+                                  {"--scene", "--count", "--boxes", "--discs", "--threads", "--rounds", "--block",
+                                   "--warmup", "--build-threads", "--seed"});
+    while (reader.next()) {
+        if (reader.is("--help")) {
+            std::printf("%s", kUsage);
+            return 0;
+        } else if (reader.is("--scene")) {
+            options.scene = bench::findScene(reader.value());
+            if (options.scene == nullptr) {
+                reader.fail("no scene is called '" + platform::shown(reader.value()) + "' (boxes or discs)");
+            }
+        } else if (reader.is("--count") || reader.is("--boxes") || reader.is("--discs")) {
+            reader.readNumber(options.count, 1, "boxes or discs");
+        } else if (reader.is("--threads")) {
+            if (!bench::parseCountList(reader.value(), options.threads)) {
+                reader.fail("--threads needs thread counts of 1 or more, separated by commas (got '" +
+                            platform::shown(reader.value()) + "')");
+            }
+        } else if (reader.is("--rounds")) {
+            reader.readNumber(options.rounds, 1, "rounds");
+        } else if (reader.is("--block")) {
+            reader.readNumber(options.block, 1, "steps or frames");
+        } else if (reader.is("--warmup")) {
+            reader.readNumber(options.warmup, 0, "steps or frames");
+        } else if (reader.is("--build-threads")) {
+            reader.readNumber(options.buildThreads, 0, "threads");
+        } else if (reader.is("--seed")) {
+            reader.readNumber(options.seed);
+        } else if (reader.is("--events")) {
             options.events = true;
         } else {
-            ok = false;
-        }
-        if (!ok) {
-            std::fprintf(stderr,
-                         "%s: bad option %s\nusage: %s [--scene boxes|discs] [--count N] [--threads 1,2,4,8] "
-                         "[--rounds R] [--block B] [--warmup W] [--build-threads T] [--events] [--seed S]\n",
-                         argv[0], argv[i], argv[0]);
-            return false;
+            reader.unknown();
         }
     }
-    return true;
+    return reader.failed() ? platform::badCommandLine(argv[0], reader.error()) : -1;
 }
 
 std::vector<Setting> settingsOf(const Options& options)
@@ -124,15 +133,28 @@ void apply(const Setting& setting)
     ReportEvents(setting.reportEvents);
 }
 
-void printSetting(const Setting& setting, const bench::SettingTimes& times, double firstMedian)
+void printSetting(const Setting& setting, const bench::SettingTimes& times, const bench::SettingTimes& first)
 {
     const double ms = times.wallMedian();
+    const double firstMs = first.wallMedian();
+    double lowest = 0.0;
+    double highest = 0.0;
+    const std::vector<double>& blocks = times.blockMedians();
+    for (std::size_t r = 0; r < blocks.size(); ++r) {
+        const double ratio = first.blockMedians()[r] > 0.0 ? blocks[r] / first.blockMedians()[r] : 0.0;
+        lowest = r == 0 ? ratio : std::min(lowest, ratio);
+        highest = r == 0 ? ratio : std::max(highest, ratio);
+    }
     std::printf("setting=%s threads=%d events=%d median_ms=%.4f ratio=%.3f block_min_ms=%.4f block_max_ms=%.4f "
-                "spread_pct=%.1f cpu_median_ms=%.4f",
-                setting.name.c_str(), setting.threads, setting.reportEvents, ms, firstMedian > 0 ? ms / firstMedian : 0,
-                times.blockMin(), times.blockMax(), times.blockSpreadPercent(), times.cpuMedian());
+                "spread_pct=%.1f round_ratio_min=%.3f round_ratio_max=%.3f cpu_median_ms=%.4f",
+                setting.name.c_str(), setting.threads, setting.reportEvents, ms, firstMs > 0 ? ms / firstMs : 0,
+                times.blockMin(), times.blockMax(), times.blockSpreadPercent(), lowest, highest, times.cpuMedian());
     for (const bench::StageField& stage : bench::kStageFields) {
         std::printf(" %s_ms=%.4f", stage.name, times.stageMedian(stage.field));
+    }
+    std::printf(" blocks_ms=");
+    for (std::size_t r = 0; r < blocks.size(); ++r) {
+        std::printf("%s%.3f", r == 0 ? "" : ",", blocks[r]);
     }
     std::printf("\n");
 }
@@ -142,8 +164,8 @@ void printSetting(const Setting& setting, const bench::SettingTimes& times, doub
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parseOptions(argc, argv, options)) {
-        return 2;
+    if (const int status = readOptions(argc, argv, options); status >= 0) {
+        return status;
     }
     const std::vector<Setting> settings = settingsOf(options);
     bench::BenchScene scene(options.scene->kind, options.seed);
@@ -174,7 +196,7 @@ int main(int argc, char** argv)
         }
     }
     for (std::size_t s = 0; s < settings.size(); ++s) {
-        printSetting(settings[s], times[s], times[0].wallMedian());
+        printSetting(settings[s], times[s], times[0]);
     }
     std::printf("positions_hash=%016llx\n", static_cast<unsigned long long>(demo::PositionsHash(scene.world())));
     return 0;

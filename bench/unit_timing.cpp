@@ -72,9 +72,15 @@ double SettingTimes::stageMedian(double StageTimes::*field) const
     return medianOf(units_, 0, units_.size(), [field](const UnitTimes& u) { return u.stages.*field; });
 }
 
-double SettingTimes::blockMin() const { return blocks_.empty() ? 0.0 : *std::min_element(blocks_.begin(), blocks_.end()); }
+double SettingTimes::blockMin() const
+{
+    return blocks_.empty() ? 0.0 : *std::min_element(blocks_.begin(), blocks_.end());
+}
 
-double SettingTimes::blockMax() const { return blocks_.empty() ? 0.0 : *std::max_element(blocks_.begin(), blocks_.end()); }
+double SettingTimes::blockMax() const
+{
+    return blocks_.empty() ? 0.0 : *std::max_element(blocks_.begin(), blocks_.end());
+}
 
 double SettingTimes::blockSpreadPercent() const
 {
