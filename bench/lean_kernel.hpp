@@ -1,7 +1,8 @@
 // lean_kernel.hpp: a reference for the engine's step: the same per-step work on a measured
 // scene (integration, pair contacts through a grid of the same cells, the constraint passes,
-// the bounds; the disc scene has no constraints), written as lean as we can: plain arrays, eight lanes at a time where the
-// processor has AVX2, no records, no registries, and no promise about the order of contacts.
+// the bounds; the disc scene has no constraints), written as lean as it goes: plain arrays,
+// eight lanes at a time where the processor has AVX2, no records, no registries, and no
+// promise about the order of contacts.
 // What the engine's step costs beyond this is the price of its records, its host-writable
 // fields and its bit-for-bit order. The two timed in one process on one machine
 // (lean-scene-run --variant alternate) give a ratio free of that machine's speed.
