@@ -124,7 +124,7 @@ void timings(const Sandbox& sandbox)
             ImGui::TableNextColumn();
             ImGui::Text("%d %s", i + 1, kStageNames[i]);
             ImGui::TableNextColumn();
-            ImGui::Text("%8.3f ms", t.ms[static_cast<std::size_t>(i)]);
+            ImGui::Text("%8.3f ms", stageTime(t, i));
         }
         ImGui::EndTable();
     }
@@ -132,7 +132,7 @@ void timings(const Sandbox& sandbox)
     const std::vector<float> history = sandbox.history();
     const float top = std::max(0.1f, *std::max_element(history.begin(), history.end()));
     char overlay[64];
-    std::snprintf(overlay, sizeof overlay, "step %.3f ms, top %.2f", t.total(), static_cast<double>(top));
+    std::snprintf(overlay, sizeof overlay, "step %.3f ms, top %.2f", t.step, static_cast<double>(top));
     ImGui::PlotLines("##history", history.data(), static_cast<int>(history.size()), 0, overlay, 0.0f, top * 1.1f,
                      ImVec2(ImGui::GetContentRegionAvail().x, 40.0f));  // plots take no negative width
 }
@@ -142,9 +142,11 @@ void counts(const Sandbox& sandbox, const FrameRate& rate)
     const Counts& c = sandbox.counts();
     ImGui::Text("particles     %d", c.particles);
     ImGui::Text("constraints   %d (%d solid)", c.constraints, c.solid);
-    ImGui::Text("segments      %d (%d hits)", c.segments, c.segmentTouches);
+    ImGui::Text("segments      %d (%d hits)", c.segments, c.segmentContacts);
     ImGui::Text("wall contacts %d", c.wallContacts);
-    ImGui::Text("fluid links   %d", c.fluidLinks);
+    ImGui::Text("pair contacts %lld", c.pairContacts);
+    ImGui::Text("fluid links   %d, %d reactions", c.fluidLinks, c.reactions);
+    ImGui::Text("broken        %d", c.breaks);
     ImGui::Text("steps         %lld", sandbox.steps());
     ImGui::Text("frame  %.0f fps, %.1f ms", rate.fps, rate.frameMs);
 }

@@ -29,13 +29,10 @@ std::string point(float x, float y)
 
 }  // namespace
 
-double StageTimes::total() const
+double stageTime(const StageTimes& times, int stage)
 {
-    double sum = 0.0;
-    for (double t : ms) {
-        sum += t;
-    }
-    return sum;
+    const double all[kStages] = {times.particles, times.constraints, times.segments, times.walls, times.links};
+    return all[stage];
 }
 
 Sandbox::Sandbox(std::uint64_t seed, int threads) : seed_(seed), threads_(threads), history_(kHistory, 0.0f) {}
@@ -85,7 +82,6 @@ void Sandbox::selectScene(int index)
     keepGridFitting();
     steps_ = 0;
     pendingSteps_ = 0;
-    lastTimes_ = {};
     std::fill(history_.begin(), history_.end(), 0.0f);
     historyNext_ = 0;
     counts_ = {};

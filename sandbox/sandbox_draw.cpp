@@ -39,20 +39,13 @@ void Sandbox::draw()
     layer.setColor(255, 255, 255);
 }
 
-// The engine's contact marks, where it drew them (world units), now through the view: a
-// red disc where a particle met a wall, a yellow outline of a quad a wall swept.
+// The last step's wall contacts (its events), through the view: a red disc where a particle
+// met a wall.
 void Sandbox::drawMarks() const
 {
     DrawLayer& layer = drawLayer();
     layer.setAlpha(1.0f);
     layer.setBlend(kBlendAlpha);
-    layer.setColor(255, 200, 0);
-    for (const std::vector<float>& quad : marks_.sweeps) {
-        for (std::size_t i = 0; i + 1 < quad.size(); i += 2) {
-            const std::size_t j = (i + 2) % quad.size();
-            drawWorldLine(quad[i], quad[i + 1], quad[j], quad[j + 1]);
-        }
-    }
     layer.setColor(255, 60, 60);
     const World& w = *world_;
     const float r = 4.0f * w.zoomx;

@@ -29,9 +29,13 @@ struct Counts {
     int constraints = 0;
     int solid = 0;
     int segments = 0;
-    int wallContacts = 0;    ///< particles caught by a solid constraint in the last step
-    int segmentTouches = 0;  ///< particles that touched a segment in the last step
-    int fluidLinks = 0;      ///< fluid links made in the last step
+    // what the last step reported (Events())
+    int wallContacts = 0;        ///< particles caught by a solid constraint
+    int segmentContacts = 0;     ///< contacts with segments
+    int fluidLinks = 0;          ///< fluid links made
+    int breaks = 0;              ///< constraints that broke
+    int reactions = 0;           ///< fluid reactions that fired
+    long long pairContacts = 0;  ///< particle pairs that touched
 };
 
 /// How a scene is seen when it is built and after C: the zoom, and the world point shown at the

@@ -6,6 +6,8 @@
 // pipe is written to as it is. The only file ever removed is that temporary one.
 #include <kelvara/platform/image.hpp>
 
+#include <kelvara/platform/detail/picture_load.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,8 +28,6 @@ namespace kelvara::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool gAutoMidHandle = false;
 
 // True when the chunks after the signature run on, whole, to the closing IEND chunk. libpng's
 // simplified reader stops once it has the pixels, so a file cut short after them would pass.
@@ -168,8 +168,6 @@ bool saveByRenaming(const std::string& path, const struct stat* existing, int wi
 
 }  // namespace
 
-void setAutoMidHandle(bool on) { gAutoMidHandle = on; }
-
 kelvara::ImageRef loadImage(const std::string& embeddedName)
 {
     const std::span<const unsigned char> bytes = findEmbeddedFile(embeddedName);
@@ -189,25 +187,13 @@ kelvara::ImageRef loadImageFromMemory(const unsigned char* data, std::size_t siz
     if (!decodePng(data, size, info, rgba)) {
         return nullptr;
     }
-    auto image = std::make_shared<PixelImage>();
-    image->width = static_cast<int>(info.width);
-    image->height = static_cast<int>(info.height);
-    image->filtered = filtered;
-    image->pixels.resize(static_cast<std::size_t>(info.width) * info.height);
-    for (std::size_t i = 0; i < image->pixels.size(); ++i) {
+    std::vector<Rgba> pixels(static_cast<std::size_t>(info.width) * info.height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
         const unsigned char* p = &rgba[i * 4];
-        Rgba& px = image->pixels[i];
-        px = Rgba{p[0], p[1], p[2], p[3]};
-        // the mask colour is pure black; it is dropped whatever the file's own alpha says
-        if (masked && px.r == 0 && px.g == 0 && px.b == 0) {
-            px.a = 0;
-        }
+        pixels[i] = Rgba{p[0], p[1], p[2], p[3]};
     }
-    if (gAutoMidHandle) {
-        image->handlex = static_cast<float>(image->width) / 2.0f;
-        image->handley = static_cast<float>(image->height) / 2.0f;
-    }
-    return image;
+    return detail::pictureFromPixels(static_cast<int>(info.width), static_cast<int>(info.height), std::move(pixels),
+                                     masked, filtered);
 }
 
 bool savePng(const std::string& path, int width, int height, const std::vector<Rgba>& pixels)

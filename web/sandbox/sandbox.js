@@ -117,8 +117,9 @@ function updatePanel(sandbox) {
     const c = sandbox.counts();
     fillTable($("counts"), [["steps", String(sandbox.steps())], ["particles", c.particles],
                             ["constraints", c.constraints], ["solid", c.solid], ["segments", c.segments],
-                            ["wall contacts", c.wallContacts], ["segment touches", c.segmentTouches],
-                            ["fluid links", c.fluidLinks]]);
+                            ["wall contacts", c.wallContacts], ["segment contacts", c.segmentContacts],
+                            ["pair contacts", c.pairContacts], ["fluid links", c.fluidLinks],
+                            ["reactions", c.reactions], ["broken", c.breaks]]);
     const claim = sandbox.claim();
     $("claim").textContent = claim.text + ": " + (claim.holds ? "holds" : "does not hold yet");
     $("claim").className = claim.holds ? "holds" : "fails";

@@ -1,6 +1,5 @@
-// timings.js: the stage timings the panel shows, read in this one place. Today they come from
-// the sandbox's own clocks around the five stages of its step (sandbox/sandbox_step.cpp); a
-// per-step profile from the engine would be read here instead, and nothing else would change.
+// timings.js: the stage timings the panel shows, read in this one place: the world's profile
+// of its last step (Profile() in the engine), as the sandbox passes it on.
 
 /// The last step's stages, in the order the step runs them: [{name, ms}, ...].
 export function readStageTimes(sandbox) {

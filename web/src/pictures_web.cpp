@@ -4,13 +4,13 @@
 // file. Takes the place of platform/png/png.cpp in the page build.
 #include <kelvara/platform/image.hpp>
 
+#include <kelvara/platform/detail/picture_load.hpp>
+
 #include <map>
 
 namespace kelvara::platform {
 
 namespace {
-
-bool gAutoMidHandle = false;
 
 struct Registered {
     int width = 0;
@@ -40,8 +40,6 @@ bool registerPicture(const std::string& name, int width, int height, const std::
     return true;
 }
 
-void setAutoMidHandle(bool on) { gAutoMidHandle = on; }
-
 // As png.cpp loads an embedded picture: masked (pure black is fully transparent, whatever the
 // file's alpha), filtered, and handled at its centre after setAutoMidHandle(true).
 kelvara::ImageRef loadImage(const std::string& embeddedName)
@@ -50,21 +48,8 @@ kelvara::ImageRef loadImage(const std::string& embeddedName)
     if (it == registered().end()) {
         return nullptr;
     }
-    auto image = std::make_shared<PixelImage>();
-    image->width = it->second.width;
-    image->height = it->second.height;
-    image->filtered = true;
-    image->pixels = it->second.pixels;
-    for (Rgba& px : image->pixels) {
-        if (px.r == 0 && px.g == 0 && px.b == 0) {
-            px.a = 0;
-        }
-    }
-    if (gAutoMidHandle) {
-        image->handlex = static_cast<float>(image->width) / 2.0f;
-        image->handley = static_cast<float>(image->height) / 2.0f;
-    }
-    return image;
+    return detail::pictureFromPixels(it->second.width, it->second.height, it->second.pixels, /*masked=*/true,
+                                     /*filtered=*/true);
 }
 
 // The page build decodes no PNG bytes itself and writes no files.

@@ -97,15 +97,16 @@ public:
     }
     void reset() { selectScene(sandbox_.sceneIndex()); }
     double steps() const { return static_cast<double>(sandbox_.steps()); }
-    // The five stages of the last step: [{name, ms}, ...] in the order the step runs them.
+    // The five stages of the last step from the world's profile: [{name, ms}, ...] in the order
+    // the step runs them.
     val stageTimes() const
     {
         val out = val::array();
-        const sandbox::StageTimes& t = sandbox_.lastTimes();
+        const StageTimes& t = sandbox_.lastTimes();
         for (int i = 0; i < sandbox::kStages; ++i) {
             val stage = val::object();
             stage.set("name", std::string(sandbox::kStageNames[i]));
-            stage.set("ms", t.ms[static_cast<std::size_t>(i)]);
+            stage.set("ms", sandbox::stageTime(t, i));
             out.call<void>("push", stage);
         }
         return out;
@@ -119,8 +120,11 @@ public:
         out.set("solid", c.solid);
         out.set("segments", c.segments);
         out.set("wallContacts", c.wallContacts);
-        out.set("segmentTouches", c.segmentTouches);
+        out.set("segmentContacts", c.segmentContacts);
         out.set("fluidLinks", c.fluidLinks);
+        out.set("breaks", c.breaks);
+        out.set("reactions", c.reactions);
+        out.set("pairContacts", static_cast<double>(c.pairContacts));
         return out;
     }
     val claim() const
