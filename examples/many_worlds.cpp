@@ -10,8 +10,6 @@
 // The pool has one thread for each CPU the program may run on (its affinity mask, which
 // `taskset` sets) unless --threads says otherwise; --threads 0 asks for that count too.
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -42,17 +40,6 @@ struct Settings {
     int threads = 0;  ///< 0: one for each CPU the program may run on
     int steps = 600;
 };
-
-// The CPUs this process may run on: those of its affinity mask, at least 1.
-int usableCpus()
-{
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    if (sched_getaffinity(0, sizeof mask, &mask) != 0) {
-        return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    }
-    return std::max(1, CPU_COUNT(&mask));
-}
 
 // One room: balls and short chains dropped into a box of 400 x 400, from the room's own seed.
 void buildRoom(World& w, unsigned seed)
@@ -130,7 +117,7 @@ bool parse(kelvara::platform::OptionReader& options, Settings& s)
         }
     }
     if (s.threads == 0) {
-        s.threads = usableCpus();
+        s.threads = UsableCpus();  // the CPUs of the process's affinity mask
     }
     return !options.failed();
 }
