@@ -15,6 +15,7 @@
 #include <kelvara/math.hpp>
 #include <kelvara/polysegs.hpp>
 #include <kelvara/profile.hpp>
+#include <kelvara/snapshot.hpp>
 #include <kelvara/vcollisions.hpp>
 #include <kelvara/verlets.hpp>
 #include <kelvara/version.hpp>

@@ -1,0 +1,446 @@
+// take.cpp: a snapshot of a world: every record it reaches, kind by kind, into tables of their
+// fields, with every registry, list and cell as entries of those tables (snapshot_data.hpp).
+#include "state/take.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <kelvara/ccollisions.hpp>
+#include <kelvara/collisionareas.hpp>
+#include <kelvara/constraints.hpp>
+#include <kelvara/fluidconstraint.hpp>
+#include <kelvara/grid.hpp>
+#include <kelvara/id.hpp>
+#include <kelvara/images.hpp>
+#include <kelvara/polysegs.hpp>
+#include <kelvara/vcollisions.hpp>
+#include <kelvara/verlets.hpp>
+
+#include "core/portable.hpp"
+#include "grid/cells.hpp"
+#include "state/kept.hpp"
+#include "state/refs.hpp"
+
+namespace kelvara::detail::state {
+
+namespace {
+
+int slotOfParticle(const Verlet& v) { return v.index; }
+int slotOfConstraint(const Constraint& c) { return c.index; }
+
+// The pictures the records draw, each once.
+class Pictures {
+public:
+    std::int32_t of(const ImageRef& image)
+    {
+        if (image == nullptr) {
+            return -1;
+        }
+        if (image.get() == last_) {
+            return lastEntry_;
+        }
+        const auto [it, fresh] = at_.try_emplace(image.get(), static_cast<std::int32_t>(list_.size()));
+        if (fresh) {
+            list_.push_back(image);
+        }
+        last_ = image.get();
+        lastEntry_ = it->second;
+        return lastEntry_;
+    }
+
+    std::vector<ImageRef> take() { return std::move(list_); }
+
+private:
+    std::unordered_map<const Image*, std::int32_t> at_;
+    std::vector<ImageRef> list_;
+    const Image* last_ = nullptr;
+    std::int32_t lastEntry_ = -1;
+};
+
+// The cells' entries: the block's cells by their place in it, any other cell of `grids` after.
+class CellFinder {
+public:
+    CellFinder(const World& w, Grid* block) : block_(block), blockCells_(block != nullptr ? cellCount(w) : 0) {}
+
+    std::int32_t of(const Grid* cell) const
+    {
+        if (cell == nullptr) {
+            return -1;
+        }
+        if (block_ != nullptr && cell >= block_ && cell < block_ + blockCells_) {
+            return static_cast<std::int32_t>(cell - block_);
+        }
+        const auto it = at_.find(cell);
+        return it != at_.end() ? it->second : -1;  // a cell the world does not hold comes back as none
+    }
+
+    std::int32_t join(const Ref<Grid>& cell)
+    {
+        const std::int32_t known = of(cell.get());
+        if (known >= 0 || cell == nullptr) {
+            return known;
+        }
+        const auto entry = static_cast<std::int32_t>(blockCells_ + others_.size());
+        at_.emplace(cell.get(), entry);
+        others_.push_back(cell);
+        return entry;
+    }
+
+    std::size_t blockCells() const { return blockCells_; }
+    const std::vector<Ref<Grid>>& others() const { return others_; }
+    const Grid& cell(std::size_t k) const { return k < blockCells_ ? block_[k] : *others_[k - blockCells_]; }
+
+private:
+    Grid* block_;
+    std::size_t blockCells_;
+    std::unordered_map<const Grid*, std::int32_t> at_;
+    std::vector<Ref<Grid>> others_;
+};
+
+template <class T>
+bool sameIdentity(const Part<Identity<T>>& previous, const EntryFinder<T>& finder)
+{
+    if (previous == nullptr || previous->refs.size() != static_cast<std::size_t>(finder.entries())) {
+        return false;
+    }
+    for (int k = 0; k < finder.entries(); ++k) {
+        if (!sameOwner(previous->refs[static_cast<std::size_t>(k)], finder.record(k))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class T>
+Part<Identity<T>> identityOf(const EntryFinder<T>& finder, const Part<Identity<T>>& previous)
+{
+    if (sameIdentity(previous, finder)) {
+        return previous;
+    }
+    auto made = std::make_shared<Identity<T>>();
+    made->refs.reserve(static_cast<std::size_t>(finder.entries()));
+    for (int k = 0; k < finder.entries(); ++k) {
+        made->refs.emplace_back(finder.record(k));
+    }
+    return made;
+}
+
+template <class T>
+PastSlots pastSlots(const std::vector<Ref<T>>& slots, int count, EntryFinder<T>& finder)
+{
+    PastSlots out;
+    out.count = count;
+    for (std::size_t i = static_cast<std::size_t>(count); i < slots.size(); ++i) {
+        out.past.push_back(finder.of(slots[i]));
+    }
+    return out;
+}
+
+// A small record kind: entries in slot order (or list order) with their fields and references.
+template <class Table, class T, class Fill>
+Part<Table> smallTable(const std::vector<Ref<T>>& slots, int count, bool isList, const Part<Table>& previous,
+                       Fill&& fill)
+{
+    Table table;
+    std::unordered_map<const T*, std::int32_t> at;
+    std::vector<const Ref<T>*> records;
+    const auto entryOf = [&](const Ref<T>& record) -> std::int32_t {
+        if (record == nullptr) {
+            return -1;
+        }
+        const auto [it, fresh] = at.try_emplace(record.get(), static_cast<std::int32_t>(records.size()));
+        if (fresh) {
+            records.push_back(&record);
+        }
+        return it->second;
+    };
+    table.count = count;
+    if (isList) {
+        // a list's records are its entries in order, looked up by nobody (a record listed twice
+        // is taken twice, and found again twice)
+        for (const Ref<T>& record : slots) {
+            table.slots.push_back(record != nullptr ? static_cast<std::int32_t>(records.size()) : -1);
+            if (record != nullptr) {
+                records.push_back(&record);
+            }
+        }
+    } else {
+        for (const Ref<T>& record : slots) {
+            table.slots.push_back(entryOf(record));
+        }
+    }
+    table.identity.refs.reserve(records.size());
+    table.entries.resize(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        table.identity.refs.emplace_back(*records[k]);
+        fill(**records[k], table.entries[k]);
+    }
+    return shareIfSame(std::move(table), previous);
+}
+
+// ==== Particles ====
+
+struct ParticleParts {
+    Each<Motion> motion;
+    Each<std::int32_t> cell;
+    Runs<Pending> pending;
+    Runs<std::int32_t> tag;
+    Runs<Flags> flags;
+    Runs<Body> body;
+    Runs<Fluid> fluid;
+    Runs<Look> look;
+    Runs<std::int32_t> image;
+    Runs<std::string> name;
+};
+
+void takeParticle(const Verlet& r, int entry, ParticleParts& parts, const CellFinder& cells, Pictures& pictures)
+{
+    {
+        Motion g;
+        KV_MOTION_FIELDS(KV_TO_GROUP)
+        parts.motion.values.push_back(g);
+    }
+    parts.cell.values.push_back(cells.of(r.GD));
+    {
+        Pending g;
+        KV_PENDING_FIELDS(KV_TO_GROUP)
+        parts.pending.put(g);
+    }
+    parts.tag.put(r.ID);
+    {
+        Flags g;
+        KV_FLAG_FIELDS(KV_TO_GROUP)
+        g.index = static_cast<int>(static_cast<unsigned>(r.index) - static_cast<unsigned>(entry));  // 0 in its slot
+        parts.flags.put(g);
+    }
+    {
+        Body g;
+        KV_BODY_FIELDS(KV_TO_GROUP)
+        parts.body.put(g);
+    }
+    {
+        Fluid g;
+        KV_FLUID_FIELDS(KV_TO_GROUP)
+        parts.fluid.put(g);
+    }
+    {
+        Look g;
+        KV_LOOK_FIELDS(KV_TO_GROUP)
+        parts.look.put(g);
+    }
+    parts.image.put(pictures.of(r.image));
+    parts.name.put(r.name);
+}
+
+ParticleTable particleTable(const EntryFinder<Verlet>& finder, const CellFinder& cells, Pictures& pictures,
+                            const ParticleTable* previous)
+{
+    ParticleParts parts;
+    const auto n = static_cast<std::size_t>(finder.entries());
+    parts.motion.values.reserve(n);
+    parts.cell.values.reserve(n);
+    for (int k = 0; k < finder.entries(); ++k) {
+        if (k + 8 < finder.registered()) {
+            prefetch(finder.record(k + 8).get());
+        }
+        takeParticle(*finder.record(k), k, parts, cells, pictures);
+    }
+    const auto prev = [previous](auto member) { return previous != nullptr ? previous->*member : nullptr; };
+    ParticleTable t;
+    t.registered = finder.registered();
+    t.entries = finder.entries();
+    t.identity = identityOf(finder, prev(&ParticleTable::identity));
+    t.motion = shareIfSame(std::move(parts.motion), prev(&ParticleTable::motion));
+    t.cell = shareIfSame(std::move(parts.cell), prev(&ParticleTable::cell));
+    t.pending = shareIfSame(std::move(parts.pending), prev(&ParticleTable::pending));
+    t.tag = shareIfSame(std::move(parts.tag), prev(&ParticleTable::tag));
+    t.flags = shareIfSame(std::move(parts.flags), prev(&ParticleTable::flags));
+    t.body = shareIfSame(std::move(parts.body), prev(&ParticleTable::body));
+    t.fluid = shareIfSame(std::move(parts.fluid), prev(&ParticleTable::fluid));
+    t.look = shareIfSame(std::move(parts.look), prev(&ParticleTable::look));
+    t.image = shareIfSame(std::move(parts.image), prev(&ParticleTable::image));
+    t.name = shareIfSame(std::move(parts.name), prev(&ParticleTable::name));
+    return t;
+}
+
+// ==== Constraints ====
+
+ConstraintTable constraintTable(const EntryFinder<Constraint>& finder, EntryFinder<Verlet>& particles,
+                                const ConstraintTable* previous)
+{
+    Each<EndsEntry> ends;
+    Runs<Rule> rules;
+    ends.values.reserve(static_cast<std::size_t>(finder.entries()));
+    for (int k = 0; k < finder.entries(); ++k) {
+        if (k + 16 < finder.registered()) {
+            prefetch(finder.record(k + 16).get());
+        }
+        const Constraint& r = *finder.record(k);
+        EndsEntry e{particles.of(r.v1), particles.of(r.v2), Ends{r.Length}};
+        ends.values.push_back(e);
+        Rule g;
+        KV_RULE_FIELDS(KV_TO_GROUP)
+        g.index = static_cast<int>(static_cast<unsigned>(r.index) - static_cast<unsigned>(k));
+        rules.put(g);
+    }
+    const auto prev = [previous](auto member) { return previous != nullptr ? previous->*member : nullptr; };
+    ConstraintTable t;
+    t.registered = finder.registered();
+    t.entries = finder.entries();
+    t.identity = identityOf(finder, prev(&ConstraintTable::identity));
+    t.ends = shareIfSame(std::move(ends), prev(&ConstraintTable::ends));
+    t.rule = shareIfSame(std::move(rules), prev(&ConstraintTable::rule));
+    return t;
+}
+
+// ==== The grid ====
+
+Part<CellTable> cellTable(const World& w, CellFinder& cells, EntryFinder<Verlet>& particles,
+                          const Part<CellTable>& previous)
+{
+    CellTable t;
+    t.slots.reserve(w.grids.size());
+    for (const Ref<Grid>& slot : w.grids) {
+        t.slots.push_back(cells.join(slot));
+    }
+    t.blockCells = static_cast<int>(cells.blockCells());
+    if (t.blockCells > 0) {
+        // a slot of `grids` that holds a block cell names the block's owner
+        for (const Ref<Grid>& slot : w.grids) {
+            if (slot != nullptr && cells.of(slot.get()) >= 0 && cells.of(slot.get()) < t.blockCells) {
+                t.block = Ref<Grid>(slot, keptCells(w));  // the owner, naming the first cell
+                break;
+            }
+        }
+    }
+    for (const Ref<Grid>& other : cells.others()) {
+        t.others.emplace_back(other);
+    }
+    const std::size_t entries = cells.blockCells() + cells.others().size();
+    t.cells.reserve(entries);
+    for (std::size_t k = 0; k < entries; ++k) {
+        const Grid& r = cells.cell(k);
+        const int used = std::clamp(r.VIGcount, 0, static_cast<int>(r.VIG.size()));
+        t.cells.push_back(CellFields{r.x, r.y, static_cast<int>(r.VIG.size()), r.VIGcount});
+        for (int i = 0; i < used; ++i) {
+            t.members.push_back(particles.ofKnown(r.VIG[static_cast<std::size_t>(i)]));
+        }
+    }
+    return shareIfSame(std::move(t), previous);
+}
+
+// ==== The small kinds ====
+
+void takeSmallTables(const World& w, SnapshotData& s, EntryFinder<Verlet>& particles,
+                     EntryFinder<Constraint>& constraints, Pictures& pictures, const SnapshotData* p)
+{
+    const auto prev = [p](auto member) { return p != nullptr ? p->*member : nullptr; };
+    const auto listLength = [](const auto& list) { return static_cast<int>(list.size()); };
+    s.images = smallTable<ImageTable>(w.physicsimages, listLength(w.physicsimages), true, prev(&SnapshotData::images),
+                                      [&](const PhysicsImage& r, ImageTable::Entry& e) {
+                                          Style& g = e.fields;
+                                          KV_STYLE_FIELDS(KV_TO_GROUP)
+                                          e.refs = {constraints.of(r.c), pictures.of(r.image)};
+                                      });
+    s.wallContacts = smallTable<WallContactTable>(
+        w.ccollisions, w.ccollisioncount, false, prev(&SnapshotData::wallContacts),
+        [&](const ccollide& r, WallContactTable::Entry& e) {
+            WallContactFields& g = e.fields;
+            KV_WALL_CONTACT_FIELDS(KV_TO_GROUP)
+            e.refs = {constraints.of(r.c), particles.of(r.v)};
+        });
+    s.polysegs = smallTable<PolysegTable>(w.polysegs, w.polysegcount, false, prev(&SnapshotData::polysegs),
+                                          [&](const Polyseg& r, PolysegTable::Entry& e) {
+                                              PolysegFields& g = e.fields;
+                                              KV_POLYSEG_FIELDS(KV_TO_GROUP)
+                                              e.refs = {particles.of(r.v1), particles.of(r.v2)};
+                                          });
+    s.areas = smallTable<AreaTable>(w.collisionareas, w.collisionareacount, false, prev(&SnapshotData::areas),
+                                    [&](const CollisionArea& r, AreaTable::Entry& e) {
+                                        AreaFields& g = e.fields;
+                                        KV_AREA_FIELDS(KV_TO_GROUP)
+                                    });
+    s.moves = smallTable<MoveTable>(w.vcollisions, w.vcollisioncount, false, prev(&SnapshotData::moves),
+                                    [&](const vcollision& r, MoveTable::Entry& e) {
+                                        MoveFields& g = e.fields;
+                                        KV_MOVE_FIELDS(KV_TO_GROUP)
+                                        e.refs = {particles.of(r.vptr)};
+                                    });
+    s.links = smallTable<LinkTable>(w.flconstraints, w.flconstraintcount, false, prev(&SnapshotData::links),
+                                    [&](const flconstraint& r, LinkTable::Entry& e) {
+                                        LinkFields& g = e.fields;
+                                        KV_LINK_FIELDS(KV_TO_GROUP)
+                                        e.refs = {particles.of(r.v1), particles.of(r.v2)};
+                                    });
+    s.exclusions = smallTable<ExclusionTable>(w.idexclusions, listLength(w.idexclusions), true,
+                                              prev(&SnapshotData::exclusions),
+                                              [&](const IDexc& r, ExclusionTable::Entry& e) {
+                                                  ExclusionFields& g = e.fields;
+                                                  KV_EXCLUSION_FIELDS(KV_TO_GROUP)
+                                              });
+    s.idalls = smallTable<IdallTable>(w.idalls, listLength(w.idalls), true, prev(&SnapshotData::idalls),
+                                      [&](const IDALL& r, IdallTable::Entry& e) {
+                                          IdallFields& g = e.fields;
+                                          KV_IDALL_FIELDS(KV_TO_GROUP)
+                                      });
+    s.properties = smallTable<PropertyTable>(w.flproperties, listLength(w.flproperties), true,
+                                             prev(&SnapshotData::properties),
+                                             [&](const FLProperty& r, PropertyTable::Entry& e) {
+                                                 PropertyFields& g = e.fields;
+                                                 KV_PROPERTY_FIELDS(KV_TO_GROUP)
+                                             });
+    s.reactions = smallTable<ReactionTable>(w.flreactions, listLength(w.flreactions), true,
+                                            prev(&SnapshotData::reactions),
+                                            [&](const FLReaction& r, ReactionTable::Entry& e) {
+                                                ReactionFields& g = e.fields;
+                                                KV_REACTION_FIELDS(KV_TO_GROUP)
+                                                e.refs = {particles.of(r.v1cpy), particles.of(r.v2cpy)};
+                                            });
+}
+
+}  // namespace
+
+std::shared_ptr<const SnapshotData> takeSnapshot(const World& w, const SnapshotData* previous)
+{
+    if (previous != nullptr && previous->world != &w) {
+        previous = nullptr;  // another world's parts are never this one's
+    }
+    auto s = std::make_shared<SnapshotData>();
+    s->world = &w;
+    {
+        const World& r = w;
+        WorldFields& g = s->settings;
+        KV_WORLD_FIELDS(KV_TO_GROUP)
+    }
+    s->kept = keptStateOf(w);
+
+    EntryFinder<Verlet> particles(w.verlets, w.verletcount, slotOfParticle);
+    EntryFinder<Constraint> constraints(w.constraints, w.constraintcount, slotOfConstraint);
+    Pictures pictures;
+    CellFinder cells(w, keptCells(w));
+
+    // Every record that is met joins its table before its kind's fields are taken: the
+    // constraints' table is complete before its loop, the particles' before theirs.
+    s->verletSlots = pastSlots(w.verlets, w.verletcount, particles);
+    for (const Ref<Verlet>& v : releasedOf(w)) {
+        s->released.push_back(particles.of(v));
+    }
+    s->constraintSlots = pastSlots(w.constraints, w.constraintcount, constraints);
+    {
+        std::vector<std::int32_t> solid;
+        solid.reserve(w.solidconstraints.size());
+        for (const Ref<Constraint>& c : w.solidconstraints) {
+            solid.push_back(constraints.of(c));
+        }
+        s->solidSlots = shareIfSame(std::move(solid), previous != nullptr ? previous->solidSlots : nullptr);
+        s->solidcount = w.solidcount;
+    }
+    takeSmallTables(w, *s, particles, constraints, pictures, previous);
+    s->constraints = constraintTable(constraints, particles, previous != nullptr ? &previous->constraints : nullptr);
+    s->cells = cellTable(w, cells, particles, previous != nullptr ? previous->cells : nullptr);
+    s->particles = particleTable(particles, cells, pictures, previous != nullptr ? &previous->particles : nullptr);
+    s->pictures = pictures.take();
+    return s;
+}
+
+}  // namespace kelvara::detail::state
