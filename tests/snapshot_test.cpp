@@ -178,11 +178,13 @@ TEST_P(SnapshotScene, RestoredWorldStepsLikeTheWorldNeverRestored)
         EXPECT_LT(straight.constraints, constraintsAtSnapshot) << "the cloth should tear after the snapshot";
     }
     if (std::string(scene.name) == "Lava") {
-        EXPECT_LT(straight.particles, particlesAtSnapshot) << "the reactions should remove particles after the snapshot";
+        EXPECT_LT(straight.particles, particlesAtSnapshot)
+            << "the reactions should remove particles after the snapshot";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, SnapshotScene, ::testing::Combine(::testing::ValuesIn(kScenes), ::testing::Values(1, 4)),
+INSTANTIATE_TEST_SUITE_P(Scenes, SnapshotScene,
+                         ::testing::Combine(::testing::ValuesIn(kScenes), ::testing::Values(1, 4)),
                          [](const auto& param) {
                              return std::string(std::get<0>(param.param).name) + "At" +
                                     std::to_string(std::get<1>(param.param)) + "Threads";

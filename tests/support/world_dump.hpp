@@ -25,9 +25,8 @@ public:
     {
         const World& w = w_;
         out_ << "world " << w.boundleft << ' ' << w.boundtop << ' ' << w.boundright << ' ' << w.boundbottom << ' ';
-        for (const float f : {w.gravityx, w.gravityy, w.damping, w.collisionstiffness, w.camx, w.camy, w.zoomx,
-                              w.zoomy, w.zoomcenterx, w.zoomcentery, w.intersectx, w.intersecty, w.intersectua,
-                              w.intersectub}) {
+        for (const float f : {w.gravityx, w.gravityy, w.damping, w.collisionstiffness, w.camx, w.camy, w.zoomx, w.zoomy,
+                              w.zoomcenterx, w.zoomcentery, w.intersectx, w.intersecty, w.intersectua, w.intersectub}) {
             bits(f);
         }
         out_ << w.iterations << ' ' << w.threads << ' ' << w.reportevents << ' ' << w.maxsize << ' ' << w.debugmode
@@ -122,12 +121,13 @@ private:
     void fields(const Verlet& v, int n)
     {
         out_ << "v" << n << ' ';
-        for (const float f : {v.X, v.Y, v.OX, v.OY, v.NX, v.NY, v.Siz, v.mass, v.fricap, v.friccr, v.flrad, v.fllen,
-                              v.flflex, v.flflexi, v.VX, v.VY, v.angle, v.alph, v.sclx, v.scly, v.fricacx, v.fricacy}) {
+        for (const float f :
+             {v.X,     v.Y,      v.OX,      v.OY, v.NX, v.NY,    v.Siz,  v.mass, v.fricap, v.friccr,  v.flrad,
+              v.fllen, v.flflex, v.flflexi, v.VX, v.VY, v.angle, v.alph, v.sclx, v.scly,   v.fricacx, v.fricacy}) {
             bits(f);
         }
-        for (const int i : {v.index, v.active, v.ghost, v.done, v.ID, v.deleted, v.Collided, v.fluid, v.ppolyseg, v.flid,
-                            v.ncnt, v.r, v.g, v.b, v.blendmode, v.hidden}) {
+        for (const int i : {v.index, v.active, v.ghost, v.done, v.ID, v.deleted, v.Collided, v.fluid, v.ppolyseg,
+                            v.flid, v.ncnt, v.r, v.g, v.b, v.blendmode, v.hidden}) {
             out_ << i << ' ';
         }
         out_ << "img " << imageName(v.image.get()) << " name '" << v.name << "' GD " << cellName(v.GD) << '\n';

@@ -49,9 +49,9 @@ private:
 
 /// What RestoreSnapshot returns.
 enum RestoreResult : int {
-    kRestored = 0,         ///< the world is as it was when the snapshot was taken
-    kRestoreEmpty = 1,     ///< an empty snapshot: nothing changed
-    kRestoreOtherWorld = 2 ///< taken of another world: nothing changed (SaveWorld and LoadWorld copy worlds)
+    kRestored = 0,          ///< the world is as it was when the snapshot was taken
+    kRestoreEmpty = 1,      ///< an empty snapshot: nothing changed
+    kRestoreOtherWorld = 2  ///< taken of another world: nothing changed (SaveWorld and LoadWorld copy worlds)
 };
 
 /// A snapshot of the current world.

@@ -30,46 +30,44 @@ namespace kelvara::detail::state {
 /// Displacements collected by the pair contacts, zero between steps.
 #define KV_PENDING_FIELDS(F) F(float, NX) F(float, NY)
 /// The turn marks and flags (`index` kept as its distance from the particle's table entry).
-#define KV_FLAG_FIELDS(F) \
+#define KV_FLAG_FIELDS(F)                                                                                              \
     F(int, index) F(int, active) F(int, ghost) F(int, done) F(int, deleted) F(int, Collided) F(int, ncnt)
 #define KV_BODY_FIELDS(F) F(float, Siz) F(float, mass) F(float, friccr) F(float, fricacx) F(float, fricacy)
-#define KV_FLUID_FIELDS(F) \
+#define KV_FLUID_FIELDS(F)                                                                                             \
     F(int, fluid) F(int, ppolyseg) F(int, flid) F(float, flrad) F(float, fllen) F(float, flflex) F(float, flflexi)
-#define KV_LOOK_FIELDS(F)                                                                                      \
-    F(float, angle) F(float, alph) F(float, sclx) F(float, scly) F(int, r) F(int, g) F(int, b) F(int, blendmode) \
-        F(int, hidden)
+#define KV_LOOK_FIELDS(F)                                                                                              \
+    F(float, angle)                                                                                                    \
+    F(float, alph) F(float, sclx) F(float, scly) F(int, r) F(int, g) F(int, b) F(int, blendmode) F(int, hidden)
 
 // ==== Constraints ====
 /// The rest length: per constraint, beside its two ends (particle references).
 #define KV_ENDS_FIELDS(F) F(float, Length)
 /// The rest (`index` kept as its distance from the constraint's table entry).
-#define KV_RULE_FIELDS(F)                                                                                       \
-    F(float, Elasticity) F(float, breakpoint) F(int, setremove) F(int, index) F(int, caindex) F(int, solid) \
-        F(int, hidden)
+#define KV_RULE_FIELDS(F)                                                                                              \
+    F(float, Elasticity)                                                                                               \
+    F(float, breakpoint) F(int, setremove) F(int, index) F(int, caindex) F(int, solid) F(int, hidden)
 
 // ==== Physics images ====
-#define KV_STYLE_FIELDS(F)                                                                                       \
-    F(float, rotationoffset) F(float, alph) F(int, r) F(int, g) F(int, b) F(float, sclx) F(float, scly) \
-        F(int, blendmode)
+#define KV_STYLE_FIELDS(F)                                                                                             \
+    F(float, rotationoffset)                                                                                           \
+    F(float, alph) F(int, r) F(int, g) F(int, b) F(float, sclx) F(float, scly) F(int, blendmode)
 
 // ==== The other records, one group each (their references kept beside it) ====
-#define KV_POLYSEG_FIELDS(F)                                                                                    \
+#define KV_POLYSEG_FIELDS(F)                                                                                           \
     F(float, X1) F(float, Y1) F(float, X2) F(float, Y2) F(float, Friction) F(int, flipped) F(int, ID) F(int, index)
-#define KV_AREA_FIELDS(F) \
+#define KV_AREA_FIELDS(F)                                                                                              \
     F(int, typ) F(float, x) F(float, y) F(float, radius) F(float, xlen) F(float, ylen) F(int, ID) F(int, index)
 #define KV_WALL_CONTACT_FIELDS(F)                                                                                      \
-    F(float, cv1x) F(float, cv1y) F(float, cv2x) F(float, cv2y) F(float, vx) \
-        F(float, vy) F(float, ocv1x) F(float, ocv1y) F(float, ocv2x) F(float, ocv2y) F(float, ovx) F(float, ovy)
-#define KV_MOVE_FIELDS(F) \
-    F(int, index) F(float, x) F(float, y) F(float, ox) F(float, oy) F(int, vindex)
-#define KV_LINK_FIELDS(F)                                                                                          \
+    F(float, cv1x)                                                                                                     \
+    F(float, cv1y) F(float, cv2x) F(float, cv2y) F(float, vx) F(float, vy) F(float, ocv1x) F(float, ocv1y)             \
+        F(float, ocv2x) F(float, ocv2y) F(float, ovx) F(float, ovy)
+#define KV_MOVE_FIELDS(F) F(int, index) F(float, x) F(float, y) F(float, ox) F(float, oy) F(int, vindex)
+#define KV_LINK_FIELDS(F)                                                                                              \
     F(int, index) F(float, length) F(float, elasticity) F(float, elasticityi) F(int, v1v2flag) F(float, mass)
 #define KV_EXCLUSION_FIELDS(F) F(int, id1) F(int, id2)
 #define KV_IDALL_FIELDS(F) F(int, ID)
-#define KV_PROPERTY_FIELDS(F) \
-    F(float, frad) F(float, flen) F(float, fflex) F(float, fflexi) F(int, flid1) F(int, flid2)
-#define KV_REACTION_FIELDS(F) \
-    F(int, v1id) F(int, v2id) F(int, v1delt) F(int, v2delt)
+#define KV_PROPERTY_FIELDS(F) F(float, frad) F(float, flen) F(float, fflex) F(float, fflexi) F(int, flid1) F(int, flid2)
+#define KV_REACTION_FIELDS(F) F(int, v1id) F(int, v2id) F(int, v1delt) F(int, v2delt)
 /// A cell: its place, its array's length and used count (the particles themselves apart).
 #define KV_CELL_FIELDS(F) F(int, x) F(int, y) F(int, slots) F(int, VIGcount)
 
@@ -80,11 +78,11 @@ namespace kelvara::detail::state {
 #define KV_COUNT_FIELD(type, name) +1
 
 /// A group of fields as a plain struct, with the number of its fields.
-#define KV_GROUP(Name, LIST)                                                 \
-    struct Name {                                                            \
-        LIST(KV_DECLARE_FIELD)                                               \
-        static constexpr int kFields = 0 LIST(KV_COUNT_FIELD);               \
-    };                                                                       \
+#define KV_GROUP(Name, LIST)                                                                                           \
+    struct Name {                                                                                                      \
+        LIST(KV_DECLARE_FIELD)                                                                                         \
+        static constexpr int kFields = 0 LIST(KV_COUNT_FIELD);                                                         \
+    };                                                                                                                 \
     static_assert(sizeof(Name) == 4 * Name::kFields, #Name " has padding");
 
 KV_GROUP(WorldFields, KV_WORLD_FIELDS)

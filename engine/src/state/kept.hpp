@@ -17,8 +17,8 @@
 
 #include <vector>
 
-#include "step/engine_state.hpp"
 #include "state/snapshot_data.hpp"
+#include "step/engine_state.hpp"
 
 namespace kelvara::detail::state {
 

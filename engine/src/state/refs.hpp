@@ -10,20 +10,13 @@
 
 namespace kelvara::detail::state {
 
-/// The table entries of one record kind while a snapshot is taken. `SlotOf` gives a record's
-/// own slot number (its `index`), so that a registered record is found without a search;
-/// without one every record is looked up.
+/// The table entries of one record kind while a snapshot is taken. A record's own slot number
+/// (its `index`) finds a registered record without a search.
 template <class T>
 class EntryFinder {
 public:
-    using SlotOf = int (*)(const T&);
-
-    EntryFinder(const std::vector<std::shared_ptr<T>>& slots, int registered, SlotOf slotOf = nullptr)
-        : slots_(slots), registered_(registered), slotOf_(slotOf)
+    EntryFinder(const std::vector<std::shared_ptr<T>>& slots, int registered) : slots_(slots), registered_(registered)
     {
-        if (slotOf_ == nullptr) {
-            mapRegistered();
-        }
     }
 
     /// The entry of `record`, which joins the table if it is new to it; -1 for none.
@@ -70,7 +63,8 @@ public:
     /// The record of entry `k`.
     const std::shared_ptr<T>& record(int k) const
     {
-        return k < registered_ ? slots_[static_cast<std::size_t>(k)] : others_[static_cast<std::size_t>(k - registered_)];
+        return k < registered_ ? slots_[static_cast<std::size_t>(k)]
+                               : others_[static_cast<std::size_t>(k - registered_)];
     }
 
 private:
@@ -86,20 +80,16 @@ private:
 
     std::int32_t registeredSlot(const T* record) const
     {
-        if (slotOf_ != nullptr) {
-            const int slot = slotOf_(*record);
-            if (static_cast<unsigned>(slot) < static_cast<unsigned>(registered_) &&
-                slots_[static_cast<std::size_t>(slot)].get() == record) {
-                return slot;
-            }
-            // a host may have written the index: then the record is looked up among the others
+        const int slot = record->index;
+        if (static_cast<unsigned>(slot) < static_cast<unsigned>(registered_) &&
+            slots_[static_cast<std::size_t>(slot)].get() == record) {
+            return slot;
         }
-        return -1;
+        return -1;  // a host may have written the index: then the record is looked up
     }
 
     const std::vector<std::shared_ptr<T>>& slots_;
     int registered_;
-    SlotOf slotOf_;
     bool mapped_ = false;
     std::unordered_map<const T*, std::int32_t> at_;
     std::vector<std::shared_ptr<T>> others_;

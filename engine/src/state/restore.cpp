@@ -15,6 +15,7 @@
 #include <kelvara/verlets.hpp>
 
 #include "core/pool.hpp"
+#include "core/portable.hpp"
 #include "state/kept.hpp"
 #include "state/take.hpp"
 
@@ -53,7 +54,8 @@ Found<T> findRecords(const Identity<T>* identity, int entries, int registered, c
     const auto n = static_cast<std::size_t>(entries);
     found.record.resize(n);
     found.held.resize(n);
-    const std::size_t inSlots = static_cast<std::size_t>(std::clamp(std::min(registered, count), 0, static_cast<int>(slots.size())));
+    const std::size_t inSlots =
+        static_cast<std::size_t>(std::clamp(std::min(registered, count), 0, static_cast<int>(slots.size())));
     for (std::size_t k = 0; k < n; ++k) {
         if (identity != nullptr && k < inSlots && sameOwner(identity->refs[k], slots[k])) {
             found.record[k] = slots[k].get();
@@ -71,7 +73,10 @@ Found<T> findRecords(const Identity<T>* identity, int entries, int registered, c
 
 Ref<Verlet> newParticle() { return std::allocate_shared<Verlet>(PoolAllocator<Verlet>()); }
 
-Ref<Constraint> newConstraint() { return std::allocate_shared<Constraint>(PoolAllocator<Constraint, Layout::Packed>()); }
+Ref<Constraint> newConstraint()
+{
+    return std::allocate_shared<Constraint>(PoolAllocator<Constraint, Layout::Packed>());
+}
 
 // The used slots of a registry as the table's first entries, then the slots past them.
 template <class T>
@@ -117,6 +122,20 @@ std::vector<Ref<Verlet>> particlesMadeSince(const World& w, const Found<Verlet>&
     return madeSince;
 }
 
+// The record a few entries ahead, asked for early: the records lie in creation order, a few
+// lines apart, beyond what the processor fetches ahead by itself.
+template <class T>
+void prefetchRecord(const std::vector<T*>& records, std::size_t k, int lines)
+{
+    constexpr std::size_t kAhead = 8;
+    if (k + kAhead < records.size()) {
+        const auto* record = reinterpret_cast<const char*>(records[k + kAhead]);
+        for (int line = 0; line < lines; ++line) {
+            prefetch(record + 64 * line);
+        }
+    }
+}
+
 template <class T>
 void assignIfOther(Ref<T>& field, const Ref<T>& target)
 {
@@ -141,7 +160,8 @@ struct FoundCells {
     }
 };
 
-FoundCells restoreCells(World& w, const CellTable& t, const Found<Verlet>& particles)
+FoundCells restoreCells(World& w, const CellTable& t, const Found<Verlet>& particles,
+                        const std::vector<std::int32_t>& cellOfParticle)
 {
     FoundCells found;
     if (t.blockCells > 0) {
@@ -165,10 +185,12 @@ FoundCells restoreCells(World& w, const CellTable& t, const Found<Verlet>& parti
         if (w.grids[i].get() == target) {
             continue;
         }
-        w.grids[i] = e < 0               ? nullptr
+        w.grids[i] = e < 0              ? nullptr
                      : e < t.blockCells ? Ref<Grid>(found.owner, target)
                                         : found.others[static_cast<std::size_t>(e - t.blockCells)];
     }
+    const CellOrder placed = cellOrder(cellOfParticle, t.cells.size());
+    std::size_t listed = 0;
     std::size_t member = 0;
     for (std::size_t k = 0; k < t.cells.size(); ++k) {
         Grid& r = *found.cell(static_cast<std::int32_t>(k), t.blockCells);
@@ -177,10 +199,17 @@ FoundCells restoreCells(World& w, const CellTable& t, const Found<Verlet>& parti
         r.y = g.y;
         r.VIG.resize(static_cast<std::size_t>(g.slots));
         r.VIGcount = g.VIGcount;
-        const int used = std::clamp(g.VIGcount, 0, g.slots);
-        for (int i = 0; i < used; ++i) {
-            const std::int32_t p = t.members[member++];
-            r.VIG[static_cast<std::size_t>(i)] = p >= 0 ? particles.record[static_cast<std::size_t>(p)] : nullptr;
+        const auto used = static_cast<std::size_t>(std::clamp(g.VIGcount, 0, g.slots));
+        const bool isListed = listed < t.listed.size() && static_cast<std::size_t>(t.listed[listed]) == k;
+        const std::int32_t* members =
+            isListed ? &t.members[member] : &placed.order[static_cast<std::size_t>(placed.start[k])];
+        for (std::size_t i = 0; i < used; ++i) {
+            const std::int32_t p = members[i];
+            r.VIG[i] = p >= 0 ? particles.record[static_cast<std::size_t>(p)] : nullptr;
+        }
+        if (isListed) {
+            ++listed;
+            member += used;
         }
     }
     return found;
@@ -202,6 +231,7 @@ void restoreParticles(World& w, const ParticleTable& t, const Found<Verlet>& fou
     RunReader image(*t.image);
     RunReader name(*t.name);
     for (std::size_t k = 0; k < static_cast<std::size_t>(t.entries); ++k) {
+        prefetchRecord(found.record, k, 4);  // every line of the record is written
         Verlet& r = *found.record[k];
         {
             const Motion& g = motion[k];
@@ -246,6 +276,7 @@ void restoreConstraints(World& w, const ConstraintTable& t, const Found<Constrai
     const EndsEntry* ends = t.ends->values.data();
     RunReader rules(*t.rule);
     for (std::size_t k = 0; k < static_cast<std::size_t>(t.entries); ++k) {
+        prefetchRecord(found.record, k, 2);
         Constraint& r = *found.record[k];
         const EndsEntry& e = ends[k];
         if (r.v1.get() != (e.v1 >= 0 ? particles.record[static_cast<std::size_t>(e.v1)] : nullptr)) {
@@ -327,14 +358,13 @@ void restoreSmallTables(World& w, const SnapshotData& s, const Found<Verlet>& pa
 {
     const auto particle = [&](std::int32_t e) { return particles.refOf(e, w.verlets); };
     const auto constraint = [&](std::int32_t e) { return constraints.refOf(e, w.constraints); };
-    restoreSmall(w.physicsimages, nullptr, *s.images, made<PhysicsImage>,
-                 [&](PhysicsImage& r, const ImageTable::Entry& e) {
-                     const Style& g = e.fields;
-                     KV_STYLE_FIELDS(KV_TO_RECORD)
-                     assignIfOther(r.c, constraint(e.refs[0]));
-                     assignIfOther(r.image,
-                                   e.refs[1] >= 0 ? s.pictures[static_cast<std::size_t>(e.refs[1])] : ImageRef());
-                 });
+    restoreSmall(
+        w.physicsimages, nullptr, *s.images, made<PhysicsImage>, [&](PhysicsImage& r, const ImageTable::Entry& e) {
+            const Style& g = e.fields;
+            KV_STYLE_FIELDS(KV_TO_RECORD)
+            assignIfOther(r.c, constraint(e.refs[0]));
+            assignIfOther(r.image, e.refs[1] >= 0 ? s.pictures[static_cast<std::size_t>(e.refs[1])] : ImageRef());
+        });
     restoreSmall(w.ccollisions, &w.ccollisioncount, *s.wallContacts, made<ccollide>,
                  [&](ccollide& r, const WallContactTable::Entry& e) {
                      const WallContactFields& g = e.fields;
@@ -411,7 +441,7 @@ void restoreSnapshot(World& w, const SnapshotData& s)
     }
     w.solidcount = s.solidcount;
 
-    const FoundCells cells = restoreCells(w, *s.cells, particles);
+    const FoundCells cells = restoreCells(w, *s.cells, particles, pt.cell->values);
     restoreParticles(w, pt, particles, cells, s.cells->blockCells, s.pictures);
     restoreConstraints(w, ct, constraints, particles);
     restoreSmallTables(w, s, particles, constraints);

@@ -37,15 +37,14 @@ std::size_t SnapshotData::bytes(const SnapshotData* other) const
     const auto ofConstraints = [this, other](auto member) {
         return partBytes(constraints.*member, other != nullptr ? &(other->constraints.*member) : nullptr);
     };
-    std::size_t total = sizeof(SnapshotData) + pictures.size() * sizeof(ImageRef) +
-                        (verletSlots.past.size() + constraintSlots.past.size() + released.size()) *
-                            sizeof(std::int32_t);
+    std::size_t total =
+        sizeof(SnapshotData) + pictures.size() * sizeof(ImageRef) +
+        (verletSlots.past.size() + constraintSlots.past.size() + released.size()) * sizeof(std::int32_t);
     total += ofParticles(&ParticleTable::identity) + ofParticles(&ParticleTable::motion) +
              ofParticles(&ParticleTable::cell) + ofParticles(&ParticleTable::pending) +
-             ofParticles(&ParticleTable::tag) + ofParticles(&ParticleTable::flags) +
-             ofParticles(&ParticleTable::body) + ofParticles(&ParticleTable::fluid) +
-             ofParticles(&ParticleTable::look) + ofParticles(&ParticleTable::image) +
-             ofParticles(&ParticleTable::name);
+             ofParticles(&ParticleTable::tag) + ofParticles(&ParticleTable::flags) + ofParticles(&ParticleTable::body) +
+             ofParticles(&ParticleTable::fluid) + ofParticles(&ParticleTable::look) +
+             ofParticles(&ParticleTable::image) + ofParticles(&ParticleTable::name);
     total += ofConstraints(&ConstraintTable::identity) + ofConstraints(&ConstraintTable::ends) +
              ofConstraints(&ConstraintTable::rule);
     total += of(&SnapshotData::solidSlots) + of(&SnapshotData::images) + of(&SnapshotData::polysegs) +

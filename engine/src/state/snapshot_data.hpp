@@ -130,13 +130,18 @@ using ImageTable = SmallTable<PhysicsImage, Style, 2>;            // c, the pict
 
 /// The grid: the cells of the world's block (Grid::Activate's), then any other cell `grids`
 /// holds; every cell's fields and its particles; the slots of `grids` as entries.
+///
+/// A cell's particles (its VIG up to VIGcount) are as a step's placing leaves them: those whose
+/// GD names the cell, in registry order. Such a cell keeps none of its own; the others (after a
+/// removal moved a particle, or a host's Grid::add) are listed.
 struct CellTable {
-    int blockCells = 0;                        ///< entries [0, blockCells) are the block's cells
-    std::weak_ptr<Grid> block;                 ///< the block's first cell (the block's owner)
-    std::vector<std::weak_ptr<Grid>> others;   ///< entries from blockCells on
-    std::vector<CellFields> cells;             ///< per entry
-    std::vector<std::int32_t> members;         ///< every entry's VIG up to VIGcount, one after another
-    std::vector<std::int32_t> slots;           ///< `grids`: an entry per slot, -1 none
+    int blockCells = 0;                       ///< entries [0, blockCells) are the block's cells
+    std::weak_ptr<Grid> block;                ///< the block's first cell (the block's owner)
+    std::vector<std::weak_ptr<Grid>> others;  ///< entries from blockCells on
+    std::vector<CellFields> cells;            ///< per entry
+    std::vector<std::int32_t> listed;         ///< the entries whose particles are listed, in order ...
+    std::vector<std::int32_t> members;        ///< ... and their particles, one cell after another
+    std::vector<std::int32_t> slots;          ///< `grids`: an entry per slot, -1 none
 
     bool operator==(const CellTable& other) const
     {
@@ -151,14 +156,46 @@ struct CellTable {
                 return false;
             }
         }
-        return sameBits(cells, other.cells) && members == other.members && slots == other.slots;
+        return sameBits(cells, other.cells) && listed == other.listed && members == other.members &&
+               slots == other.slots;
     }
     std::size_t bytes() const
     {
         return sizeof(std::weak_ptr<Grid>) * (1 + others.size()) + bytesOf(cells) +
-               (members.size() + slots.size()) * sizeof(std::int32_t);
+               (listed.size() + members.size() + slots.size()) * sizeof(std::int32_t);
     }
 };
+
+/// The particles of each cell as a placing lays them: every entry of `cell` that names a cell
+/// (an entry of the cell table, -1 none), in entry order, cell by cell. Cell c's are
+/// order[start[c]] up to order[start[c + 1]].
+struct CellOrder {
+    std::vector<std::int32_t> start;
+    std::vector<std::int32_t> order;
+};
+
+inline CellOrder cellOrder(const std::vector<std::int32_t>& cell, std::size_t cells)
+{
+    CellOrder out;
+    out.start.assign(cells + 1, 0);
+    for (const std::int32_t c : cell) {
+        if (c >= 0) {
+            ++out.start[static_cast<std::size_t>(c) + 1];
+        }
+    }
+    for (std::size_t c = 1; c <= cells; ++c) {
+        out.start[c] += out.start[c - 1];
+    }
+    out.order.resize(static_cast<std::size_t>(out.start[cells]));
+    std::vector<std::int32_t> cursor(out.start.begin(), out.start.end() - 1);
+    for (std::size_t k = 0; k < cell.size(); ++k) {
+        if (cell[k] >= 0) {
+            out.order[static_cast<std::size_t>(cursor[static_cast<std::size_t>(cell[k])]++)] =
+                static_cast<std::int32_t>(k);
+        }
+    }
+    return out;
+}
 
 /// The engine's kept state that picks a step's paths (state/kept.hpp).
 struct KeptState {
@@ -173,7 +210,7 @@ struct SnapshotData {
     std::vector<ImageRef> pictures;  ///< every picture a particle or a physics image draws
 
     ParticleTable particles;
-    PastSlots verletSlots;  ///< `verlets` past its used slots
+    PastSlots verletSlots;               ///< `verlets` past its used slots
     std::vector<std::int32_t> released;  ///< particles removed since the last step began
     ConstraintTable constraints;
     PastSlots constraintSlots;

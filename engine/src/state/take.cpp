@@ -17,6 +17,7 @@
 #include <kelvara/verlets.hpp>
 
 #include "core/portable.hpp"
+#include "core/registry.hpp"
 #include "grid/cells.hpp"
 #include "state/kept.hpp"
 #include "state/refs.hpp"
@@ -24,9 +25,6 @@
 namespace kelvara::detail::state {
 
 namespace {
-
-int slotOfParticle(const Verlet& v) { return v.index; }
-int slotOfConstraint(const Constraint& c) { return c.index; }
 
 // The pictures the records draw, each once.
 class Pictures {
@@ -239,9 +237,10 @@ ParticleTable particleTable(const EntryFinder<Verlet>& finder, const CellFinder&
     const auto n = static_cast<std::size_t>(finder.entries());
     parts.motion.values.reserve(n);
     parts.cell.values.reserve(n);
+    const Ref<Verlet>* slots = finder.registered() > 0 ? &finder.record(0) : nullptr;
     for (int k = 0; k < finder.entries(); ++k) {
-        if (k + 8 < finder.registered()) {
-            prefetch(finder.record(k + 8).get());
+        if (k < finder.registered()) {
+            prefetchAhead(slots, k, finder.registered(), 4);  // a record's four lines are all read
         }
         takeParticle(*finder.record(k), k, parts, cells, pictures);
     }
@@ -265,15 +264,31 @@ ParticleTable particleTable(const EntryFinder<Verlet>& finder, const CellFinder&
 
 // ==== Constraints ====
 
+// Each end is looked up by its slot number, in its record: the records of the constraints and
+// of their ends a few constraints ahead are asked for early, so the look-ups do not wait.
+void prefetchEnds(const Ref<Constraint>* slots, int k, int count)
+{
+    constexpr int kAhead = 16;
+    if (k + kAhead < count) {
+        const auto* record = reinterpret_cast<const char*>(slots[k + kAhead].get());
+        prefetch(record);
+        prefetch(record + 64);  // a record and its count straddle two lines
+        const Constraint& ahead = *slots[k + kAhead / 2];
+        prefetch(ahead.v1.get());
+        prefetch(ahead.v2.get());
+    }
+}
+
 ConstraintTable constraintTable(const EntryFinder<Constraint>& finder, EntryFinder<Verlet>& particles,
                                 const ConstraintTable* previous)
 {
     Each<EndsEntry> ends;
     Runs<Rule> rules;
     ends.values.reserve(static_cast<std::size_t>(finder.entries()));
+    const Ref<Constraint>* slots = finder.registered() > 0 ? &finder.record(0) : nullptr;
     for (int k = 0; k < finder.entries(); ++k) {
-        if (k + 16 < finder.registered()) {
-            prefetch(finder.record(k + 16).get());
+        if (k < finder.registered()) {
+            prefetchEnds(slots, k, finder.registered());
         }
         const Constraint& r = *finder.record(k);
         EndsEntry e{particles.of(r.v1), particles.of(r.v2), Ends{r.Length}};
@@ -295,35 +310,47 @@ ConstraintTable constraintTable(const EntryFinder<Constraint>& finder, EntryFind
 
 // ==== The grid ====
 
-Part<CellTable> cellTable(const World& w, CellFinder& cells, EntryFinder<Verlet>& particles,
-                          const Part<CellTable>& previous)
+// The slots of `grids`, which name every cell the snapshot keeps besides the block's.
+void joinCells(const World& w, CellFinder& cells, CellTable& t)
 {
-    CellTable t;
     t.slots.reserve(w.grids.size());
     for (const Ref<Grid>& slot : w.grids) {
         t.slots.push_back(cells.join(slot));
     }
     t.blockCells = static_cast<int>(cells.blockCells());
-    if (t.blockCells > 0) {
-        // a slot of `grids` that holds a block cell names the block's owner
-        for (const Ref<Grid>& slot : w.grids) {
-            if (slot != nullptr && cells.of(slot.get()) >= 0 && cells.of(slot.get()) < t.blockCells) {
-                t.block = Ref<Grid>(slot, keptCells(w));  // the owner, naming the first cell
-                break;
-            }
+    for (const Ref<Grid>& slot : w.grids) {
+        const std::int32_t e = cells.of(slot.get());
+        if (e >= 0 && e < t.blockCells) {
+            t.block = Ref<Grid>(slot, keptCells(w));  // the owner, naming the first cell
+            break;
         }
     }
     for (const Ref<Grid>& other : cells.others()) {
         t.others.emplace_back(other);
     }
+}
+
+// Every cell's fields, and the particles of those not as a placing leaves them.
+Part<CellTable> cellTable(CellTable&& t, const CellFinder& cells, EntryFinder<Verlet>& particles,
+                          const std::vector<std::int32_t>& cellOfParticle, const Part<CellTable>& previous)
+{
     const std::size_t entries = cells.blockCells() + cells.others().size();
+    const CellOrder placed = cellOrder(cellOfParticle, entries);
     t.cells.reserve(entries);
     for (std::size_t k = 0; k < entries; ++k) {
         const Grid& r = cells.cell(k);
-        const int used = std::clamp(r.VIGcount, 0, static_cast<int>(r.VIG.size()));
         t.cells.push_back(CellFields{r.x, r.y, static_cast<int>(r.VIG.size()), r.VIGcount});
-        for (int i = 0; i < used; ++i) {
-            t.members.push_back(particles.ofKnown(r.VIG[static_cast<std::size_t>(i)]));
+        const auto used = static_cast<std::size_t>(std::clamp(r.VIGcount, 0, static_cast<int>(r.VIG.size())));
+        const auto first = static_cast<std::size_t>(placed.start[k]);
+        bool asPlaced = used == static_cast<std::size_t>(placed.start[k + 1]) - first;
+        for (std::size_t i = 0; asPlaced && i < used; ++i) {
+            asPlaced = r.VIG[i] == particles.record(placed.order[first + i]).get();
+        }
+        if (!asPlaced) {
+            t.listed.push_back(static_cast<std::int32_t>(k));
+            for (std::size_t i = 0; i < used; ++i) {
+                t.members.push_back(particles.ofKnown(r.VIG[i]));
+            }
         }
     }
     return shareIfSame(std::move(t), previous);
@@ -342,13 +369,13 @@ void takeSmallTables(const World& w, SnapshotData& s, EntryFinder<Verlet>& parti
                                           KV_STYLE_FIELDS(KV_TO_GROUP)
                                           e.refs = {constraints.of(r.c), pictures.of(r.image)};
                                       });
-    s.wallContacts = smallTable<WallContactTable>(
-        w.ccollisions, w.ccollisioncount, false, prev(&SnapshotData::wallContacts),
-        [&](const ccollide& r, WallContactTable::Entry& e) {
-            WallContactFields& g = e.fields;
-            KV_WALL_CONTACT_FIELDS(KV_TO_GROUP)
-            e.refs = {constraints.of(r.c), particles.of(r.v)};
-        });
+    s.wallContacts =
+        smallTable<WallContactTable>(w.ccollisions, w.ccollisioncount, false, prev(&SnapshotData::wallContacts),
+                                     [&](const ccollide& r, WallContactTable::Entry& e) {
+                                         WallContactFields& g = e.fields;
+                                         KV_WALL_CONTACT_FIELDS(KV_TO_GROUP)
+                                         e.refs = {constraints.of(r.c), particles.of(r.v)};
+                                     });
     s.polysegs = smallTable<PolysegTable>(w.polysegs, w.polysegcount, false, prev(&SnapshotData::polysegs),
                                           [&](const Polyseg& r, PolysegTable::Entry& e) {
                                               PolysegFields& g = e.fields;
@@ -372,30 +399,30 @@ void takeSmallTables(const World& w, SnapshotData& s, EntryFinder<Verlet>& parti
                                         KV_LINK_FIELDS(KV_TO_GROUP)
                                         e.refs = {particles.of(r.v1), particles.of(r.v2)};
                                     });
-    s.exclusions = smallTable<ExclusionTable>(w.idexclusions, listLength(w.idexclusions), true,
-                                              prev(&SnapshotData::exclusions),
-                                              [&](const IDexc& r, ExclusionTable::Entry& e) {
-                                                  ExclusionFields& g = e.fields;
-                                                  KV_EXCLUSION_FIELDS(KV_TO_GROUP)
-                                              });
+    s.exclusions =
+        smallTable<ExclusionTable>(w.idexclusions, listLength(w.idexclusions), true, prev(&SnapshotData::exclusions),
+                                   [&](const IDexc& r, ExclusionTable::Entry& e) {
+                                       ExclusionFields& g = e.fields;
+                                       KV_EXCLUSION_FIELDS(KV_TO_GROUP)
+                                   });
     s.idalls = smallTable<IdallTable>(w.idalls, listLength(w.idalls), true, prev(&SnapshotData::idalls),
                                       [&](const IDALL& r, IdallTable::Entry& e) {
                                           IdallFields& g = e.fields;
                                           KV_IDALL_FIELDS(KV_TO_GROUP)
                                       });
-    s.properties = smallTable<PropertyTable>(w.flproperties, listLength(w.flproperties), true,
-                                             prev(&SnapshotData::properties),
-                                             [&](const FLProperty& r, PropertyTable::Entry& e) {
-                                                 PropertyFields& g = e.fields;
-                                                 KV_PROPERTY_FIELDS(KV_TO_GROUP)
-                                             });
-    s.reactions = smallTable<ReactionTable>(w.flreactions, listLength(w.flreactions), true,
-                                            prev(&SnapshotData::reactions),
-                                            [&](const FLReaction& r, ReactionTable::Entry& e) {
-                                                ReactionFields& g = e.fields;
-                                                KV_REACTION_FIELDS(KV_TO_GROUP)
-                                                e.refs = {particles.of(r.v1cpy), particles.of(r.v2cpy)};
-                                            });
+    s.properties =
+        smallTable<PropertyTable>(w.flproperties, listLength(w.flproperties), true, prev(&SnapshotData::properties),
+                                  [&](const FLProperty& r, PropertyTable::Entry& e) {
+                                      PropertyFields& g = e.fields;
+                                      KV_PROPERTY_FIELDS(KV_TO_GROUP)
+                                  });
+    s.reactions =
+        smallTable<ReactionTable>(w.flreactions, listLength(w.flreactions), true, prev(&SnapshotData::reactions),
+                                  [&](const FLReaction& r, ReactionTable::Entry& e) {
+                                      ReactionFields& g = e.fields;
+                                      KV_REACTION_FIELDS(KV_TO_GROUP)
+                                      e.refs = {particles.of(r.v1cpy), particles.of(r.v2cpy)};
+                                  });
 }
 
 }  // namespace
@@ -414,8 +441,8 @@ std::shared_ptr<const SnapshotData> takeSnapshot(const World& w, const SnapshotD
     }
     s->kept = keptStateOf(w);
 
-    EntryFinder<Verlet> particles(w.verlets, w.verletcount, slotOfParticle);
-    EntryFinder<Constraint> constraints(w.constraints, w.constraintcount, slotOfConstraint);
+    EntryFinder<Verlet> particles(w.verlets, w.verletcount);
+    EntryFinder<Constraint> constraints(w.constraints, w.constraintcount);
     Pictures pictures;
     CellFinder cells(w, keptCells(w));
 
@@ -437,8 +464,13 @@ std::shared_ptr<const SnapshotData> takeSnapshot(const World& w, const SnapshotD
     }
     takeSmallTables(w, *s, particles, constraints, pictures, previous);
     s->constraints = constraintTable(constraints, particles, previous != nullptr ? &previous->constraints : nullptr);
-    s->cells = cellTable(w, cells, particles, previous != nullptr ? previous->cells : nullptr);
+    CellTable cellLayout;
+    joinCells(w, cells, cellLayout);
+    // A cell's particles a placing did not leave as they are may be any registered particle,
+    // or one released this step: all in the table by now.
     s->particles = particleTable(particles, cells, pictures, previous != nullptr ? &previous->particles : nullptr);
+    s->cells = cellTable(std::move(cellLayout), cells, particles, s->particles.cell->values,
+                         previous != nullptr ? previous->cells : nullptr);
     s->pictures = pictures.take();
     return s;
 }
