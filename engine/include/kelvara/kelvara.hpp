@@ -20,3 +20,4 @@
 #include <kelvara/verlets.hpp>
 #include <kelvara/version.hpp>
 #include <kelvara/world.hpp>
+#include <kelvara/world_bytes.hpp>

@@ -1,0 +1,20 @@
+// check.hpp: whether a snapshot read from bytes is whole: every count within its registry's
+// length, every reference naming an entry of its table (or none where none is allowed), every
+// run covering its table, the grid's cells as many as its layout says, so that putting it into
+// a world can neither fail half-way nor leave the world in a state its step cannot take.
+// Internal to the engine.
+#pragma once
+
+#include <cstddef>
+
+#include "state/snapshot_data.hpp"
+
+namespace kelvara::detail::state {
+
+/// The most records of one kind, and of cells' slots beyond their first 20, a loaded world holds.
+constexpr int kMaxRecords = 1 << 24;
+
+/// True when `s` (with `pictures` named pictures) may be put into a world.
+bool wellFormed(const SnapshotData& s, std::size_t pictures);
+
+}  // namespace kelvara::detail::state
