@@ -190,5 +190,165 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SnapshotScene,
                                     std::to_string(std::get<1>(param.param)) + "Threads";
                          });
 
+// ==== The host's edits, and identity ====
+
+// A small world with one of everything, on the grid, built in the current world.
+void smallWorld(const ImageRef& picture)
+{
+    SetBounds(0, 0, 400, 400);
+    Grid::Activate(10);
+    world().gravityy = 0.1f;
+    std::vector<Ref<Verlet>> particles;
+    for (int i = 0; i < 60; ++i) {
+        particles.push_back(Verlet::Create({.x = 50.0f + static_cast<float>(i % 10) * 9,
+                                            .y = 50.0f + static_cast<float>(i / 10) * 9,
+                                            .radius = 3,
+                                            .id = i}));
+    }
+    for (std::size_t i = 0; i + 1 < particles.size(); i += 2) {
+        Constraint::Create(particles[i], particles[i + 1], 1.0f, 0, /*solid=*/i == 0 ? 1 : 0, -1.0f);
+    }
+    PhysicsImage::Create(world().constraints[1], picture, 255, 0, 0, 1.0f, 1.0f, 1.0f, kBlendAlpha, 1);
+    Polyseg::Create(0, 350, 400, 380, 0.1f, 77);
+    FLProperty::Create(1, 1, 4, 3, 0.2f, 0.2f);
+    AddIDExclusion(1, 2);
+    UpdateWorld(20);
+}
+
+class SnapshotEdits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        smallWorld(picture);
+        particles.assign(w.verlets.begin(), w.verlets.begin() + w.verletcount);
+        constraints.assign(w.constraints.begin(), w.constraints.begin() + w.constraintcount);
+    }
+
+    World w;
+    WorldScope scope{w};
+    ImageRef picture = std::make_shared<Image>();
+    std::vector<Ref<Verlet>> particles;
+    std::vector<Ref<Constraint>> constraints;
+};
+
+// Fields written, records made and removed, registries grown, the grid laid again: a restore
+// undoes all of it, and the world steps on as the one never edited.
+TEST_F(SnapshotEdits, RestoreUndoesTheHostsEdits)
+{
+    World twin;  // the same world, never edited
+    {
+        WorldScope twinScope(twin);
+        smallWorld(picture);
+    }
+    const Snapshot snapshot = TakeSnapshot();
+    const std::string before = dumpWorld(w);
+
+    Ref<Verlet> held = w.verlets[5];
+    held->X += 40;
+    held->name = "moved";
+    held->image = picture;
+    held->remove();
+    w.verlets[7]->remove();  // held by nobody but its constraint
+    constraints[3]->remove();
+    constraints[0]->Length = 99;
+    w.gravityx = 0.3f;
+    w.iterations = 3;
+    for (int i = 0; i < 400; ++i) {  // more than the registry's free slots: it grows
+        Verlet::Create({.x = 200, .y = 200});
+    }
+    Constraint::Create(w.verlets[0], w.verlets[400], 0.5f, 0, 1, 10);
+    AddIDExclusion(8, 9);
+    AddIDALL(4);
+    w.flproperties.front()->remove();
+    FLReaction::Create(1, 2, 1, 1, nullptr, nullptr);
+    CollisionArea::Create(0, 1, 2, 3, 4, 5);
+    vcollision::Create(w.verlets[1], 1, 2, 3, 4);
+    w.physicsimages.clear();
+    Grid::Activate(25);
+    UpdateWorld(5);
+
+    ASSERT_EQ(RestoreSnapshot(snapshot), kRestored);
+    const std::string after = dumpWorld(w);
+    EXPECT_TRUE(after == before) << firstDifference(before, after);
+    EXPECT_EQ(w.verlets[5], held) << "a removed record someone holds comes back as the same object";
+    EXPECT_EQ(held->deleted, 0);
+    for (World* each : {&w, &twin}) {
+        WorldScope stepScope(*each);
+        UpdateWorld(100);
+    }
+    EXPECT_EQ(demo::PositionsHash(w), demo::PositionsHash(twin));
+    const std::string stepped = dumpWorld(w);
+    const std::string twinStepped = dumpWorld(twin);
+    EXPECT_TRUE(stepped == twinStepped) << firstDifference(twinStepped, stepped);
+}
+
+TEST_F(SnapshotEdits, RecordsKeepTheirIdentity)
+{
+    Ref<Verlet> loner = Verlet::Create({.x = 300, .y = 100, .radius = 2});
+    const int lonerSlot = loner->index;
+    UpdateWorld(1);
+    const float lonerX = loner->X;
+    const Snapshot snapshot = TakeSnapshot();
+    const std::weak_ptr<Verlet> lonerWas = loner;
+    loner->remove();
+    loner = nullptr;
+    const Ref<Verlet> stays = particles[10];
+    const Ref<Constraint> wall = constraints[0];
+    const Grid* cell = w.grids[0].get();
+    particles[20]->remove();
+    particles[20] = nullptr;  // its constraint still holds it
+    const Ref<Verlet> madeSince = Verlet::Create({.x = 30, .y = 30});
+    Verlet::Create({.x = 40, .y = 30});  // into the last vacated slot, which still named the loner
+    const Ref<Constraint> joinedSince = Constraint::Create(stays, madeSince, 1.0f, 0, 0, -1.0f);
+    stays->X = -5;
+    UpdateWorld(1);  // lets the removed particles go
+    ASSERT_TRUE(lonerWas.expired());
+
+    ASSERT_EQ(RestoreSnapshot(snapshot), kRestored);
+    const Verlet& lonerNow = *w.verlets[static_cast<std::size_t>(lonerSlot)];
+    EXPECT_TRUE(lonerWas.expired()) << "a record that nothing held comes back as a new one";
+    EXPECT_EQ(lonerNow.X, lonerX) << "in its slot, with its fields";
+    EXPECT_EQ(lonerNow.index, lonerSlot);
+    EXPECT_EQ(w.verlets[10], stays) << "a record that still exists is restored in place";
+    EXPECT_EQ(w.constraints[0], wall);
+    EXPECT_EQ(w.solidconstraints[0], wall);
+    EXPECT_EQ(w.grids[0].get(), cell) << "the cells are restored in place";
+    EXPECT_NE(stays->X, -5.0f);
+    EXPECT_EQ(madeSince->deleted, 1) << "a particle made since leaves as remove() leaves it";
+    EXPECT_EQ(madeSince->GD, nullptr);
+    for (int i = 0; i < w.constraintcount; ++i) {
+        EXPECT_NE(w.constraints[static_cast<std::size_t>(i)], joinedSince);
+    }
+    const Verlet& back = *w.verlets[20];
+    EXPECT_EQ(back.index, 20);
+    EXPECT_EQ(back.deleted, 0);
+    EXPECT_EQ(w.constraints[10]->v1.get(), &back) << "its constraint holds the particle that came back";
+}
+
+TEST_F(SnapshotEdits, SnapshotsShareWhatDidNotChange)
+{
+    const Snapshot first = TakeSnapshot();
+    const std::string atFirst = dumpWorld(w);
+    const Snapshot same = TakeSnapshot(first);
+    EXPECT_LT(same.bytesBeyond(first), first.bytes() / 10) << "nothing changed: almost everything is shared";
+    UpdateWorld(1);
+    const Snapshot stepped = TakeSnapshot(same);
+    EXPECT_LT(stepped.bytesBeyond(same), stepped.bytes()) << "the constraints and most fields did not change";
+    EXPECT_GT(stepped.bytesBeyond(same), 60u * 7 * 4) << "the positions did";
+    ASSERT_EQ(RestoreSnapshot(same), kRestored);
+    EXPECT_EQ(dumpWorld(w), atFirst) << "a snapshot of shared parts restores as a whole one";
+}
+
+TEST_F(SnapshotEdits, EmptyAndOtherWorldsSnapshotsChangeNothing)
+{
+    const std::string before = dumpWorld(w);
+    EXPECT_EQ(RestoreSnapshot(Snapshot()), kRestoreEmpty);
+    World other;
+    const Snapshot ofOther = TakeSnapshot(other, Snapshot());
+    EXPECT_EQ(RestoreSnapshot(ofOther), kRestoreOtherWorld);
+    EXPECT_EQ(dumpWorld(w), before);
+    EXPECT_STREQ(RestoreResultText(kRestoreOtherWorld), "the snapshot was taken of another world");
+}
+
 }  // namespace
 }  // namespace kelvara::testing

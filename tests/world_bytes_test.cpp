@@ -51,9 +51,16 @@ struct Mixed {
         stone->name = "stone";
         FLReaction::Create(1, 2, 1, 0, nullptr, stone);
         for (int i = 0; i < 40; ++i) {
-            Verlet::Create({.x = 300.0f + static_cast<float>(i % 8) * 5, .y = 100.0f + static_cast<float>(i / 8) * 5,
-                            .radius = 2, .id = 1000, .fluid = 1, .flrad = 4, .fllen = 3, .flflex = 0.3f,
-                            .flflexi = 0.3f, .flid = 1 + i % 2});
+            Verlet::Create({.x = 300.0f + static_cast<float>(i % 8) * 5,
+                            .y = 100.0f + static_cast<float>(i / 8) * 5,
+                            .radius = 2,
+                            .id = 1000,
+                            .fluid = 1,
+                            .flrad = 4,
+                            .fllen = 3,
+                            .flflex = 0.3f,
+                            .flflexi = 0.3f,
+                            .flid = 1 + i % 2});
         }
         auto a = Verlet::Create({.x = 500, .y = 300, .active = 0});
         auto b = Verlet::Create({.x = 600, .y = 340, .active = 0});
@@ -159,7 +166,11 @@ const BadCase kBadCases[] = {
     {"Empty", [](std::vector<std::uint8_t>& b) { b.clear(); }, kLoadNotAWorld},
     {"Garbage", [](std::vector<std::uint8_t>& b) { std::fill(b.begin(), b.end(), std::uint8_t{0x5A}); },
      kLoadNotAWorld},
-    {"TextFile", [](std::vector<std::uint8_t>& b) { b.assign({'h', 'e', 'l', 'l', 'o', '\n'}); }, kLoadNotAWorld},
+    {"TextFile",
+     [](std::vector<std::uint8_t>& b) {
+         b.assign({'h', 'e', 'l', 'l', 'o', '\n'});
+     },
+     kLoadNotAWorld},
     {"HeaderCut", [](std::vector<std::uint8_t>& b) { b.resize(12); }, kLoadTruncated},
     {"HeaderOnly", [](std::vector<std::uint8_t>& b) { b.resize(kHeader); }, kLoadTruncated},
     {"CutInHalf", [](std::vector<std::uint8_t>& b) { b.resize(b.size() / 2); }, kLoadTruncated},
@@ -190,12 +201,14 @@ const BadCase kBadCases[] = {
          reseal(b);
      },
      kLoadMalformed},
-    {"GridCellsHuge", [](std::vector<std::uint8_t>& b) {
+    {"GridCellsHuge",
+     [](std::vector<std::uint8_t>& b) {
          putWord(b, kHeader + 4 * 24, 0x10000);  // gridcolumns, against the cells saved
          reseal(b);
      },
      kLoadMalformed},
-    {"PayloadCutAndSealed", [](std::vector<std::uint8_t>& b) {
+    {"PayloadCutAndSealed",
+     [](std::vector<std::uint8_t>& b) {
          b.resize(b.size() - 40);
          reseal(b);
      },

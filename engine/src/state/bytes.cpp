@@ -65,9 +65,9 @@ std::vector<std::uint8_t> saveBytes(const SnapshotData& s)
     Writer out;
     out.bytes.reserve(kHeaderBytes + s.bytes(nullptr));
     out.bytes.insert(out.bytes.end(), std::begin(kMagic), std::end(kMagic));
-    for (const std::uint32_t word : {kFormatVersion, static_cast<std::uint32_t>(kVersionMajor),
-                                     static_cast<std::uint32_t>(kVersionMinor), static_cast<std::uint32_t>(kVersionPatch),
-                                     0U /* payload length */, 0U /* its checksum */}) {
+    for (const std::uint32_t word :
+         {kFormatVersion, static_cast<std::uint32_t>(kVersionMajor), static_cast<std::uint32_t>(kVersionMinor),
+          static_cast<std::uint32_t>(kVersionPatch), 0U /* payload length */, 0U /* its checksum */}) {
         out.u32(word);
     }
     std::vector<std::string> names;

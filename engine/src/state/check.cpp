@@ -46,7 +46,8 @@ bool runValues(const Part<Runs<std::int32_t>>& runs, Check&& check)
 // next registration writes there), the used slots all records.
 bool registryShape(int count, const std::vector<std::int32_t>& slots, std::int32_t entries, bool list)
 {
-    if (count < 0 || static_cast<std::size_t>(count) > slots.size() || (!list && static_cast<std::size_t>(count) == slots.size())) {
+    if (count < 0 || static_cast<std::size_t>(count) > slots.size() ||
+        (!list && static_cast<std::size_t>(count) == slots.size())) {
         return false;
     }
     if (list && static_cast<std::size_t>(count) != slots.size()) {
@@ -77,8 +78,8 @@ bool particlesWhole(const SnapshotData& s, std::size_t pictures, std::int32_t ce
 {
     const ParticleTable& t = s.particles;
     const int n = t.entries;
-    if (n < 0 || n > kMaxRecords || t.registered < 0 || t.registered > n || t.motion == nullptr ||
-        t.cell == nullptr || t.motion->values.size() != static_cast<std::size_t>(n) ||
+    if (n < 0 || n > kMaxRecords || t.registered < 0 || t.registered > n || t.motion == nullptr || t.cell == nullptr ||
+        t.motion->values.size() != static_cast<std::size_t>(n) ||
         t.cell->values.size() != static_cast<std::size_t>(n)) {
         return false;
     }
@@ -144,8 +145,9 @@ bool cellsWhole(const SnapshotData& s)
     const std::size_t laid = grid.gridcolumns > 0 && grid.gridrows > 0
                                  ? static_cast<std::size_t>(grid.gridcolumns) * static_cast<std::size_t>(grid.gridrows)
                                  : 0;
-    if (t.blockCells < 0 || static_cast<std::size_t>(t.blockCells) != laid || laid > static_cast<std::size_t>(kMaxCells) ||
-        (laid > 0 && s.settings.gridsize <= 0) || t.cells.size() != laid + t.others.size()) {
+    if (t.blockCells < 0 || static_cast<std::size_t>(t.blockCells) != laid ||
+        laid > static_cast<std::size_t>(kMaxCells) || (laid > 0 && s.settings.gridsize <= 0) ||
+        t.cells.size() != laid + t.others.size()) {
         return false;
     }
     const auto entries = static_cast<std::int32_t>(t.cells.size());
