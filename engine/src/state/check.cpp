@@ -179,6 +179,49 @@ bool cellsWhole(const SnapshotData& s)
     return members == t.members.size();
 }
 
+// The registries as the engine keeps them (core/validate.hpp): each used slot a record of its
+// own whose index names the slot, and no removed particle among them.
+bool registeredInTheirSlots(const SnapshotData& s)
+{
+    RunReader flags(*s.particles.flags);
+    for (int k = 0; k < s.particles.registered; ++k) {
+        const Flags& f = flags.at(static_cast<std::size_t>(k));
+        if (f.index != 0 || f.deleted != 0) {  // the index is kept as its distance from the slot
+            return false;
+        }
+    }
+    RunReader rules(*s.constraints.rule);
+    std::vector<int> caindex(static_cast<std::size_t>(s.constraints.entries));
+    for (int k = 0; k < s.constraints.entries; ++k) {
+        const Rule& r = rules.at(static_cast<std::size_t>(k));
+        if (k < s.constraints.registered && r.index != 0) {
+            return false;
+        }
+        caindex[static_cast<std::size_t>(k)] = r.caindex;
+    }
+    const auto distinctInSlots = [](const std::vector<std::int32_t>& slots, int count, auto&& indexOf) {
+        std::vector<bool> seen;
+        for (int i = 0; i < count; ++i) {
+            const auto e = static_cast<std::size_t>(slots[static_cast<std::size_t>(i)]);
+            if (seen.size() <= e) {
+                seen.resize(e + 1);
+            }
+            if (seen[e] || indexOf(e) != i) {
+                return false;
+            }
+            seen[e] = true;
+        }
+        return true;
+    };
+    return distinctInSlots(*s.solidSlots, s.solidcount, [&](std::size_t e) { return caindex[e]; }) &&
+           distinctInSlots(s.polysegs->slots, s.polysegs->count,
+                           [&](std::size_t e) { return s.polysegs->entries[e].fields.index; }) &&
+           distinctInSlots(s.areas->slots, s.areas->count,
+                           [&](std::size_t e) { return s.areas->entries[e].fields.index; }) &&
+           distinctInSlots(s.links->slots, s.links->count,
+                           [&](std::size_t e) { return s.links->entries[e].fields.index; });
+}
+
 // The solver's kept cuts, where it keeps any, in order from the first constraint.
 bool layoutWhole(const SolverLayout& layout)
 {
@@ -197,7 +240,7 @@ bool wellFormed(const SnapshotData& s, std::size_t pictures)
     }
     const auto cells = static_cast<std::int32_t>(s.cells->cells.size());
     return particlesWhole(s, pictures, cells) && constraintsWhole(s) && smallTablesWhole(s, pictures) &&
-           cellsWhole(s) && layoutWhole(s.kept.solverLayout);
+           cellsWhole(s) && layoutWhole(s.kept.solverLayout) && registeredInTheirSlots(s);
 }
 
 }  // namespace kelvara::detail::state

@@ -1,7 +1,9 @@
 // check.hpp: whether a snapshot read from bytes is whole: every count within its registry's
 // length, every reference naming an entry of its table (or none where none is allowed), every
-// run covering its table, the grid's cells as many as its layout says, so that putting it into
-// a world can neither fail half-way nor leave the world in a state its step cannot take.
+// run covering its table, the grid's cells as many as its layout says, every registered record
+// in its own slot, so that putting it into a world can neither fail half-way nor leave the
+// world in a state its step cannot take. (A world a host has put in such a state saves, but
+// does not load.)
 // Internal to the engine.
 #pragma once
 
