@@ -62,8 +62,8 @@ namespace kelvara::detail::state {
     F(float, cv1y)                                                                                                     \
     F(float, cv2x)                                                                                                     \
     F(float, cv2y)                                                                                                     \
-    F(float, vx) F(float, vy) F(float, ocv1x) F(float, ocv1y) F(float, ocv2x) F(float, ocv2y) F(float, ovx)            \
-        F(float, ovy)
+    F(float, vx)                                                                                                       \
+    F(float, vy) F(float, ocv1x) F(float, ocv1y) F(float, ocv2x) F(float, ocv2y) F(float, ovx) F(float, ovy)
 #define KV_MOVE_FIELDS(F) F(int, index) F(float, x) F(float, y) F(float, ox) F(float, oy) F(int, vindex)
 #define KV_LINK_FIELDS(F)                                                                                              \
     F(int, index) F(float, length) F(float, elasticity) F(float, elasticityi) F(int, v1v2flag) F(float, mass)
