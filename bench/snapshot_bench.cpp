@@ -115,11 +115,46 @@ void restoreUnchanged(benchmark::State& state)
     }
 }
 
+void saveWorld(benchmark::State& state)
+{
+    World& w = scene().world;
+    WorldScope scope(w);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> bytes = SaveWorld();
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+}
+
+void loadWorld(benchmark::State& state)
+{
+    World& w = scene().world;
+    std::vector<std::uint8_t> bytes;
+    {
+        WorldScope scope(w);
+        bytes = SaveWorld();
+    }
+    const ImageRef block = bench::loadBlockImage();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<World>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(LoadWorld(*fresh, bytes, [&](const std::string&) { return block; }));
+        state.PauseTiming();
+        fresh.reset();  // the world and its records go, untimed
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(takeFresh)->Name("Take/Fresh")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(takeAfterStep)->Name("Take/AfterStep")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(takeUnchanged)->Name("Take/Unchanged")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(restoreAfterStep)->Name("Restore/AfterStep")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(restoreUnchanged)->Name("Restore/Unchanged")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(saveWorld)->Name("Save")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(loadWorld)->Name("Load")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
