@@ -2,6 +2,7 @@
 // text form.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,13 @@ int keyCode(const std::string& name);
 /// Blank lines and text after '#' are ignored; frames never go back. Returns false and sets
 /// `error` (naming the line) when the text is not a script.
 bool parseScript(const std::string& text, std::vector<ScriptEvent>& out, std::string& error);
+
+/// The largest script read: 16 MiB.
+constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
+
+/// Reads the script in the file at `path` (or what a pipe or device gives, up to the limit).
+/// Returns false and sets `error` (naming the path, and the line when the text is wrong) for a
+/// folder, a file that cannot be read, more than kMaxScriptBytes or a text that is no script.
+bool readScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std::string& error);
 
 }  // namespace kelvara::sandbox

@@ -21,17 +21,13 @@ namespace kelvara::sandbox {
 constexpr int kStages = 5;
 constexpr const char* kStageNames[kStages] = {"particles", "constraints", "segments", "walls", "fluid links"};
 
-/// How long each stage of one step took, in milliseconds.
-struct StageTimes {
-    std::array<double, kStages> ms{};
-    double total() const;
-};
+/// Stage `stage` (0 to kStages - 1, in kStageNames' order) of a step's times, in milliseconds.
+double stageTime(const StageTimes& times, int stage);
 
-/// A contact mark of the last step: where a particle met a solid constraint, or the quad a
-/// wall swept over a particle's old position, in world units.
+/// A contact mark of the last step: where a particle met a solid constraint, in world units
+/// (the step's wall-contact events).
 struct Marks {
     std::vector<Point> contacts;
-    std::vector<std::vector<float>> sweeps;
 };
 
 class Sandbox {
@@ -69,11 +65,14 @@ public:
     void setDebugDrawing(bool on);
     bool gridOn() const;
     void setGrid(bool on);
+    /// Puts the camera back where the scene starts: its own zoom and place (key C).
+    void resetView();
     bool quitRequested() const { return quit_; }
     /// The particle held by the mouse, or nullptr.
     const Ref<Verlet>& grabbed() const { return grabbed_; }
 
-    const StageTimes& lastTimes() const { return lastTimes_; }
+    /// The stages' times of the last step, as the world's profile has them.
+    const StageTimes& lastTimes() const { return Profile(*world_).last; }
     /// Total step times of the last kHistory steps, oldest first.
     static constexpr int kHistory = 240;
     std::vector<float> history() const;
@@ -100,6 +99,7 @@ private:
     void dropGrab();
     void applyDrag(bool releasing);
     void keepGridFitting();
+    void applyView();
     void drawMarks() const;
     void drawGridLines() const;
     void drawStatus() const;
@@ -127,7 +127,6 @@ private:
     Point grabTarget_{};
     Point grabMotion_{};  ///< its last move, given back as velocity when released
 
-    StageTimes lastTimes_;
     std::vector<float> history_;  ///< a ring of kHistory totals
     int historyNext_ = 0;
     Counts counts_;

@@ -10,7 +10,7 @@
 # The layout check (scripts/check-format.sh: a source laid out otherwise than .clang-format
 # says fails it) and the engine's layer check (scripts/check-layers.sh: an include against the
 # dependency direction fails it) run first; clang-tidy (scripts/lint.sh) once the first build
-# is done.
+# is done. After the first build's tests come the web build's (scripts/web.sh --test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +23,14 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_BUILD_TESTS
 cmake --build build/test -j"$(nproc)"
 scripts/lint.sh build/test
 ctest --test-dir build/test --output-on-failure -j"$(nproc)" --timeout 600
+
+# The engine in a web page: the WebAssembly build, and its tests in Node.js and in Chromium
+# (scripts/web.sh), where Emscripten, Node.js, npm and Chromium are installed
+if scripts/web.sh --check; then
+    scripts/web.sh --test
+else
+    echo "test.sh: the web tests are skipped"
+fi
 
 scripts/pgo-build.sh build/pgo -DKELVARA_BUILD_TESTS=ON -DKELVARA_WERROR=ON
 ctest --test-dir build/pgo --output-on-failure -j"$(nproc)" --timeout 600

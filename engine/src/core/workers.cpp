@@ -43,8 +43,8 @@ void Workers::ensureThreads(int helpers)
 
 void Workers::run(int threads, int count, TaskRef task)
 {
-    const int helpers = std::min(threads, count) - 1;
-    if (helpers <= 0) {
+    const int helpers = kThreadsAvailable ? std::min(threads, count) - 1 : 0;
+    if (helpers <= 0) {  // in order on this thread: a task waits only for earlier ones
         for (int i = 0; i < count; ++i) {
             task(i);
         }

@@ -48,7 +48,7 @@ struct CopyParticle {
     float friccr;
 };
 
-bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool sameBits(float a, float b) { return floatBits(a) == floatBits(b); }
 
 class FlatWalk {
 public:
@@ -185,7 +185,8 @@ bool FlatWalk::take(int i, int j, bool pActive)
         copy_.body[static_cast<std::size_t>(copy_.slotOf[i])] = contactBodyOf(p);
         copy_.body[static_cast<std::size_t>(copy_.slotOf[j])] = contactBodyOf(q);
     }
-    const bool same = refresh(i, p) & refresh(j, q);
+    const bool sameI = refresh(i, p);  // both refresh: no short circuit
+    const bool same = refresh(j, q) && sameI;
     // The cells' edges were taken from the copy as placed. A nudge moves a particle of the turn's
     // own cell, whose edges no later turn reads, but the walk does not rely on it: once the copy
     // changes, no neighbour is skipped for the rest of the walk.
