@@ -13,8 +13,7 @@ bool gAutoMidHandle = false;
 
 void setAutoMidHandle(bool on) { gAutoMidHandle = on; }
 
-kelvara::ImageRef detail::pictureFromPixels(int width, int height, std::vector<Rgba> pixels, bool masked,
-                                            bool filtered)
+kelvara::ImageRef detail::pictureFromPixels(int width, int height, std::vector<Rgba> pixels, bool masked, bool filtered)
 {
     auto image = std::make_shared<PixelImage>();
     image->width = width;
