@@ -29,10 +29,10 @@ public:
     /// An empty snapshot, which restores nothing.
     Snapshot();
     ~Snapshot();
-    Snapshot(const Snapshot&);
-    Snapshot& operator=(const Snapshot&);
-    Snapshot(Snapshot&&) noexcept;
-    Snapshot& operator=(Snapshot&&) noexcept;
+    Snapshot(const Snapshot&);                 ///< the same snapshot, shared
+    Snapshot& operator=(const Snapshot&);      ///< the same snapshot, shared
+    Snapshot(Snapshot&&) noexcept;             ///< the snapshot; the source is left empty
+    Snapshot& operator=(Snapshot&&) noexcept;  ///< the snapshot; the source is left empty
 
     /// True for a snapshot never taken.
     bool empty() const;
