@@ -30,7 +30,9 @@ namespace {
 template <class T>
 struct Found {
     std::vector<T*> record;
-    std::vector<Ref<T>> held;
+    std::vector<Ref<T>> held;  ///< empty while every record is in its slot
+
+    bool isHeld(std::size_t k) const { return !held.empty() && held[k] != nullptr; }
 
     /// A reference to entry `e` (-1: none), once the registry holds its used slots again.
     Ref<T> refOf(std::int32_t e, const std::vector<Ref<T>>& slots) const
@@ -39,7 +41,7 @@ struct Found {
             return nullptr;
         }
         const auto k = static_cast<std::size_t>(e);
-        return held[k] != nullptr ? held[k] : slots[k];
+        return isHeld(k) ? held[k] : slots[k];
     }
 };
 
@@ -53,7 +55,6 @@ Found<T> findRecords(const Identity<T>* identity, int entries, int registered, c
     Found<T> found;
     const auto n = static_cast<std::size_t>(entries);
     found.record.resize(n);
-    found.held.resize(n);
     const std::size_t inSlots =
         static_cast<std::size_t>(std::clamp(std::min(registered, count), 0, static_cast<int>(slots.size())));
     for (std::size_t k = 0; k < n; ++k) {
@@ -66,6 +67,9 @@ Found<T> findRecords(const Identity<T>* identity, int entries, int registered, c
             r = make();
         }
         found.record[k] = r.get();
+        if (found.held.empty()) {
+            found.held.resize(n);
+        }
         found.held[k] = std::move(r);
     }
     return found;
@@ -84,7 +88,7 @@ void layRegistry(std::vector<Ref<T>>& slots, int& count, const Found<T>& found, 
 {
     const auto used = static_cast<std::size_t>(registered);
     slots.resize(used + past.past.size());
-    for (std::size_t k = 0; k < used; ++k) {
+    for (std::size_t k = 0; k < used && !found.held.empty(); ++k) {
         if (found.held[k] != nullptr) {
             slots[k] = found.held[k];
         }

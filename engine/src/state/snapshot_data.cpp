@@ -24,6 +24,12 @@ std::size_t partBytes(const Part<std::vector<T>>& part, const Part<std::vector<T
     return bytesOf(*part) + sizeof(std::vector<T>);
 }
 
+template <class T>
+std::size_t ownBytes(const Part<T>& part)
+{
+    return partBytes(part, static_cast<const Part<T>*>(nullptr));
+}
+
 }  // namespace
 
 std::size_t SnapshotData::bytes(const SnapshotData* other) const
@@ -52,6 +58,21 @@ std::size_t SnapshotData::bytes(const SnapshotData* other) const
              of(&SnapshotData::links) + of(&SnapshotData::exclusions) + of(&SnapshotData::idalls) +
              of(&SnapshotData::properties) + of(&SnapshotData::reactions) + of(&SnapshotData::cells);
     return total;
+}
+
+std::size_t SnapshotData::particleBytes() const
+{
+    const ParticleTable& t = particles;
+    return ownBytes(t.identity) + ownBytes(t.motion) + ownBytes(t.cell) + ownBytes(t.pending) + ownBytes(t.tag) +
+           ownBytes(t.flags) + ownBytes(t.body) + ownBytes(t.fluid) + ownBytes(t.look) + ownBytes(t.image) +
+           ownBytes(t.name) + (verletSlots.past.size() + released.size()) * sizeof(std::int32_t);
+}
+
+std::size_t SnapshotData::constraintBytes() const
+{
+    const ConstraintTable& t = constraints;
+    return ownBytes(t.identity) + ownBytes(t.ends) + ownBytes(t.rule) + ownBytes(solidSlots) +
+           constraintSlots.past.size() * sizeof(std::int32_t);
 }
 
 }  // namespace kelvara::detail::state

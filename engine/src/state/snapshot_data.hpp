@@ -27,14 +27,18 @@
 
 namespace kelvara::detail::state {
 
-/// Weak references to a table's records, in table order.
+/// Weak references to a table's records, in table order, and where each record lay: while the
+/// weak reference holds its record's memory, no other record can lie there, so a reference to
+/// that place is a reference to the record (the next snapshot finds a constraint's ends by it,
+/// without reading them).
 template <class T>
 struct Identity {
     std::vector<std::weak_ptr<T>> refs;
+    std::vector<const T*> at;
 
     /// The same records (the same owners), whether they still exist or not.
     bool operator==(const Identity& other) const;
-    std::size_t bytes() const { return refs.size() * sizeof(std::weak_ptr<T>); }
+    std::size_t bytes() const { return refs.size() * sizeof(std::weak_ptr<T>) + at.size() * sizeof(const T*); }
 };
 
 /// Whether `weak` and `strong` name the same record: compares owners, which costs no count.
@@ -230,6 +234,10 @@ struct SnapshotData {
 
     /// Bytes held, each part counted once; those `other` shares with it left out.
     std::size_t bytes(const SnapshotData* other) const;
+    /// Of those, the particles' table and `verlets`' slots past the used ones ...
+    std::size_t particleBytes() const;
+    /// ... and the constraints' table, their slots past the used ones and `solidconstraints`.
+    std::size_t constraintBytes() const;
 };
 
 }  // namespace kelvara::detail::state

@@ -109,16 +109,21 @@ bool sameIdentity(const Part<Identity<T>>& previous, const EntryFinder<T>& finde
     return true;
 }
 
+// `places`: keep where each record lies too (the particles', which constraints refer to).
 template <class T>
-Part<Identity<T>> identityOf(const EntryFinder<T>& finder, const Part<Identity<T>>& previous)
+Part<Identity<T>> identityOf(const EntryFinder<T>& finder, const Part<Identity<T>>& previous, bool places)
 {
     if (sameIdentity(previous, finder)) {
         return previous;
     }
     auto made = std::make_shared<Identity<T>>();
     made->refs.reserve(static_cast<std::size_t>(finder.entries()));
+    made->at.reserve(places ? static_cast<std::size_t>(finder.entries()) : 0);
     for (int k = 0; k < finder.entries(); ++k) {
         made->refs.emplace_back(finder.record(k));
+        if (places) {
+            made->at.push_back(finder.record(k).get());
+        }
     }
     return made;
 }
@@ -239,8 +244,11 @@ ParticleTable particleTable(const EntryFinder<Verlet>& finder, const CellFinder&
     parts.cell.values.reserve(n);
     const Ref<Verlet>* slots = finder.registered() > 0 ? &finder.record(0) : nullptr;
     for (int k = 0; k < finder.entries(); ++k) {
-        if (k < finder.registered()) {
-            prefetchAhead(slots, k, finder.registered(), 4);  // a record's four lines are all read
+        if (k + 16 < finder.registered()) {  // a record's four lines are all read
+            const auto* ahead = reinterpret_cast<const char*>(slots[k + 16].get());
+            for (int line = 0; line < 4; ++line) {
+                prefetch(ahead + 64 * line);
+            }
         }
         takeParticle(*finder.record(k), k, parts, cells, pictures);
     }
@@ -248,7 +256,7 @@ ParticleTable particleTable(const EntryFinder<Verlet>& finder, const CellFinder&
     ParticleTable t;
     t.registered = finder.registered();
     t.entries = finder.entries();
-    t.identity = identityOf(finder, prev(&ParticleTable::identity));
+    t.identity = identityOf(finder, prev(&ParticleTable::identity), /*places=*/true);
     t.motion = shareIfSame(std::move(parts.motion), prev(&ParticleTable::motion));
     t.cell = shareIfSame(std::move(parts.cell), prev(&ParticleTable::cell));
     t.pending = shareIfSame(std::move(parts.pending), prev(&ParticleTable::pending));
@@ -279,19 +287,59 @@ void prefetchEnds(const Ref<Constraint>* slots, int k, int count)
     }
 }
 
+// The registered particles are those of the last snapshot, slot for slot: its entries for them
+// still hold.
+bool sameRegistered(const EntryFinder<Verlet>& particles, const ParticleTable* previous)
+{
+    if (previous == nullptr || previous->identity == nullptr || previous->registered != particles.registered()) {
+        return false;
+    }
+    const Identity<Verlet>& was = *previous->identity;
+    for (int k = 0; k < particles.registered(); ++k) {
+        if (!sameOwner(was.refs[static_cast<std::size_t>(k)], particles.record(k))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A constraint end as the last snapshot had it, when the registered particles are the same and
+// the end is still the particle in that slot (found by its place, not by reading it); else -1.
+std::int32_t endAsBefore(const Verlet* end, std::int32_t before, const Identity<Verlet>* was, int registered)
+{
+    if (was != nullptr && before >= 0 && before < registered && was->at[static_cast<std::size_t>(before)] == end) {
+        return before;
+    }
+    return -1;
+}
+
 ConstraintTable constraintTable(const EntryFinder<Constraint>& finder, EntryFinder<Verlet>& particles,
-                                const ConstraintTable* previous)
+                                const ConstraintTable* previous, const Identity<Verlet>* sameParticles)
 {
     Each<EndsEntry> ends;
     Runs<Rule> rules;
     ends.values.reserve(static_cast<std::size_t>(finder.entries()));
     const Ref<Constraint>* slots = finder.registered() > 0 ? &finder.record(0) : nullptr;
+    const std::vector<EndsEntry>* before = sameParticles != nullptr && previous != nullptr && previous->ends != nullptr
+                                               ? &previous->ends->values
+                                               : nullptr;
+    const int registered = particles.registered();
     for (int k = 0; k < finder.entries(); ++k) {
-        if (k < finder.registered()) {
-            prefetchEnds(slots, k, finder.registered());
-        }
         const Constraint& r = *finder.record(k);
-        EndsEntry e{particles.of(r.v1), particles.of(r.v2), Ends{r.Length}};
+        const EndsEntry* was = before != nullptr && static_cast<std::size_t>(k) < before->size()
+                                   ? &(*before)[static_cast<std::size_t>(k)]
+                                   : nullptr;
+        std::int32_t v1 = was != nullptr ? endAsBefore(r.v1.get(), was->v1, sameParticles, registered) : -1;
+        std::int32_t v2 = was != nullptr ? endAsBefore(r.v2.get(), was->v2, sameParticles, registered) : -1;
+        if (k < finder.registered() && (v1 < 0 || v2 < 0)) {
+            prefetchEnds(slots, k, finder.registered());
+        } else if (k + 16 < finder.registered()) {
+            prefetch(slots[k + 16].get());
+            prefetch(reinterpret_cast<const char*>(slots[k + 16].get()) + 64);
+        }
+        v1 = v1 >= 0 ? v1 : particles.of(r.v1);
+        v2 = v2 >= 0 ? v2 : particles.of(r.v2);
+        EndsEntry e{v1, v2, Ends{r.Length}};
         ends.values.push_back(e);
         Rule g;
         KV_RULE_FIELDS(KV_TO_GROUP)
@@ -302,7 +350,7 @@ ConstraintTable constraintTable(const EntryFinder<Constraint>& finder, EntryFind
     ConstraintTable t;
     t.registered = finder.registered();
     t.entries = finder.entries();
-    t.identity = identityOf(finder, prev(&ConstraintTable::identity));
+    t.identity = identityOf(finder, prev(&ConstraintTable::identity), /*places=*/false);
     t.ends = shareIfSame(std::move(ends), prev(&ConstraintTable::ends));
     t.rule = shareIfSame(std::move(rules), prev(&ConstraintTable::rule));
     return t;
@@ -463,7 +511,9 @@ std::shared_ptr<const SnapshotData> takeSnapshot(const World& w, const SnapshotD
         s->solidcount = w.solidcount;
     }
     takeSmallTables(w, *s, particles, constraints, pictures, previous);
-    s->constraints = constraintTable(constraints, particles, previous != nullptr ? &previous->constraints : nullptr);
+    const bool sameParticles = sameRegistered(particles, previous != nullptr ? &previous->particles : nullptr);
+    s->constraints = constraintTable(constraints, particles, previous != nullptr ? &previous->constraints : nullptr,
+                                     sameParticles ? previous->particles.identity.get() : nullptr);
     CellTable cellLayout;
     joinCells(w, cells, cellLayout);
     // A cell's particles a placing did not leave as they are may be any registered particle,
