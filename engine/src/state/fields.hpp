@@ -74,11 +74,8 @@ namespace kelvara::detail::state {
 /// A cell: its place, its array's length and used count (the particles themselves apart).
 #define KV_CELL_FIELDS(F) F(int, x) F(int, y) F(int, slots) F(int, VIGcount)
 
-/// The solver's kept layout, as the byte format writes it (state/kept.hpp reads it).
-#define KV_LAYOUT_FIELDS(F) F(int, restsAtCut) F(int, pause)
-
-#define KV_DECLARE_FIELD(type, name) type name;
-#define KV_COUNT_FIELD(type, name) +1
+#define KV_DECLARE_FIELD(type, name) type name;  // NOLINT(bugprone-macro-parentheses): a declaration
+#define KV_COUNT_FIELD(type, name) +1            // NOLINT(bugprone-macro-parentheses): a term of a sum
 
 /// A group of fields as a plain struct, with the number of its fields.
 #define KV_GROUP(Name, LIST)                                                                                           \

@@ -18,7 +18,9 @@ template <class T>
 bool sameBits(const T& a, const T& b)
 {
     if constexpr (std::is_trivially_copyable_v<T>) {
-        return std::memcmp(&a, &b, sizeof(T)) == 0;
+        // the groups hold only 4-byte fields (fields.hpp checks they have no padding), and their
+        // floats are meant to compare by their bits
+        return std::memcmp(&a, &b, sizeof(T)) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
     } else {
         return a == b;
     }
@@ -28,7 +30,8 @@ template <class T>
 bool sameBits(const std::vector<T>& a, const std::vector<T>& b)
 {
     if constexpr (std::is_trivially_copyable_v<T>) {
-        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) ==
+                                                         0);  // NOLINT(bugprone-suspicious-memory-comparison)
     } else {
         return a == b;
     }
@@ -105,7 +108,7 @@ using Part = std::shared_ptr<const T>;
 
 /// `made` as a part, or `previous` when that holds the same values.
 template <class T>
-Part<T> shareIfSame(T&& made, const Part<T>& previous)
+Part<T> shareIfSame(T made, const Part<T>& previous)
 {
     if (previous != nullptr && *previous == made) {
         return previous;
