@@ -96,7 +96,7 @@ Loaded loadBytes(std::span<const std::uint8_t> bytes, const std::function<ImageR
     std::vector<std::string> names;
     Reader in(bytes.data() + kHeaderBytes, bytes.size() - kHeaderBytes);
     walkSnapshot(in, *s, names);
-    if (!in.ok() || !in.atEnd() || !wellFormed(*s, names.size())) {
+    if (!in.ok() || !in.atEnd() || !wellFormed(*s, names.size(), bytes.size() - kHeaderBytes)) {
         loaded.result = kLoadMalformed;
         return loaded;
     }

@@ -137,7 +137,7 @@ bool smallTablesWhole(const SnapshotData& s, std::size_t pictures)
 
 // The cells: as many in the block as the grid's layout has, each one's particles either listed
 // or as a placing leaves them, and room for their arrays within bounds.
-bool cellsWhole(const SnapshotData& s)
+bool cellsWhole(const SnapshotData& s, std::size_t payload)
 {
     const CellTable& t = *s.cells;
     const WorldFields& grid = s.settings;
@@ -158,7 +158,10 @@ bool cellsWhole(const SnapshotData& s)
         }
         slots += c.slots;
     }
-    if (slots > 20LL * entries + kMaxRecords || !allWithin(t.slots, entries, true) ||
+    // A cell's array is only as long as it once needed (20 at first), which the buffer does not
+    // spell out: the slots past the first 20 of each are held to a few for each byte read.
+    const long long beyondFirst = std::min<long long>(kMaxRecords, 8LL * static_cast<long long>(payload));
+    if (slots > 20LL * entries + beyondFirst || !allWithin(t.slots, entries, true) ||
         !allWithin(t.listed, entries, false) || !std::is_sorted(t.listed.begin(), t.listed.end()) ||
         std::adjacent_find(t.listed.begin(), t.listed.end()) != t.listed.end() ||
         !allWithin(t.members, s.particles.entries, true)) {
@@ -233,14 +236,14 @@ bool layoutWhole(const SolverLayout& layout)
 
 }  // namespace
 
-bool wellFormed(const SnapshotData& s, std::size_t pictures)
+bool wellFormed(const SnapshotData& s, std::size_t pictures, std::size_t payload)
 {
     if (s.cells == nullptr || s.particles.cell == nullptr) {
         return false;
     }
     const auto cells = static_cast<std::int32_t>(s.cells->cells.size());
     return particlesWhole(s, pictures, cells) && constraintsWhole(s) && smallTablesWhole(s, pictures) &&
-           cellsWhole(s) && layoutWhole(s.kept.solverLayout) && registeredInTheirSlots(s);
+           cellsWhole(s, payload) && layoutWhole(s.kept.solverLayout) && registeredInTheirSlots(s);
 }
 
 }  // namespace kelvara::detail::state

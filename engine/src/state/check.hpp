@@ -16,7 +16,8 @@ namespace kelvara::detail::state {
 /// The most records of one kind, and of cells' slots beyond their first 20, a loaded world holds.
 constexpr int kMaxRecords = 1 << 24;
 
-/// True when `s` (with `pictures` named pictures) may be put into a world.
-bool wellFormed(const SnapshotData& s, std::size_t pictures);
+/// True when `s` (with `pictures` named pictures, read from `payload` bytes) may be put into a
+/// world.
+bool wellFormed(const SnapshotData& s, std::size_t pictures, std::size_t payload);
 
 }  // namespace kelvara::detail::state
