@@ -3,6 +3,7 @@
 // own result and leaves the world it was loaded into as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -209,7 +210,7 @@ const BadCase kBadCases[] = {
      kLoadMalformed},
     {"PayloadCutAndSealed",
      [](std::vector<std::uint8_t>& b) {
-         b.resize(b.size() - 40);
+         b.resize(std::max(b.size(), kHeader + 40) - 40);  // the last 40 bytes of the payload gone
          reseal(b);
      },
      kLoadMalformed},
