@@ -206,7 +206,7 @@ FoundCells restoreCells(World& w, const CellTable& t, const Found<Verlet>& parti
         const auto used = static_cast<std::size_t>(std::clamp(g.VIGcount, 0, g.slots));
         const bool isListed = listed < t.listed.size() && static_cast<std::size_t>(t.listed[listed]) == k;
         const std::int32_t* members =
-            isListed ? &t.members[member] : &placed.order[static_cast<std::size_t>(placed.start[k])];
+            isListed ? t.members.data() + member : placed.order.data() + static_cast<std::size_t>(placed.start[k]);
         for (std::size_t i = 0; i < used; ++i) {
             const std::int32_t p = members[i];
             r.VIG[i] = p >= 0 ? particles.record[static_cast<std::size_t>(p)] : nullptr;
