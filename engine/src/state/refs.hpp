@@ -1,5 +1,6 @@
 // refs.hpp: how a snapshot names the records it meets: each record kind's table entries, the
-// registry's used slots first and then every other record in the order it is met. Internal to
+// registry's used slots first and then every other record in the order it is met, and the
+// pictures they draw. Internal to
 // the engine.
 #pragma once
 
@@ -7,6 +8,8 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include <kelvara/world.hpp>
 
 namespace kelvara::detail::state {
 
@@ -93,6 +96,35 @@ private:
     bool mapped_ = false;
     std::unordered_map<const T*, std::int32_t> at_;
     std::vector<std::shared_ptr<T>> others_;
+};
+
+// The pictures the records draw, each once.
+class Pictures {
+public:
+    std::int32_t of(const ImageRef& image)
+    {
+        if (image == nullptr) {
+            return -1;
+        }
+        if (image.get() == last_) {
+            return lastEntry_;
+        }
+        const auto [it, fresh] = at_.try_emplace(image.get(), static_cast<std::int32_t>(list_.size()));
+        if (fresh) {
+            list_.push_back(image);
+        }
+        last_ = image.get();
+        lastEntry_ = it->second;
+        return lastEntry_;
+    }
+
+    std::vector<ImageRef> take() { return std::move(list_); }
+
+private:
+    std::unordered_map<const Image*, std::int32_t> at_;
+    std::vector<ImageRef> list_;
+    const Image* last_ = nullptr;
+    std::int32_t lastEntry_ = -1;
 };
 
 }  // namespace kelvara::detail::state

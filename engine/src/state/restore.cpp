@@ -221,8 +221,8 @@ FoundCells restoreCells(World& w, const CellTable& t, const Found<Verlet>& parti
 
 // ==== Particles and constraints ====
 
-void restoreParticles(World& w, const ParticleTable& t, const Found<Verlet>& found, const FoundCells& cells,
-                      int blockCells, const std::vector<ImageRef>& pictures)
+void restoreParticles(const ParticleTable& t, const Found<Verlet>& found, const FoundCells& cells, int blockCells,
+                      const std::vector<ImageRef>& pictures)
 {
     const Motion* motion = t.motion->values.data();
     const std::int32_t* cell = t.cell->values.data();
@@ -271,7 +271,6 @@ void restoreParticles(World& w, const ParticleTable& t, const Found<Verlet>& fou
             r.name = n;
         }
     }
-    (void)w;
 }
 
 void restoreConstraints(World& w, const ConstraintTable& t, const Found<Constraint>& found,
@@ -446,7 +445,7 @@ void restoreSnapshot(World& w, const SnapshotData& s)
     w.solidcount = s.solidcount;
 
     const FoundCells cells = restoreCells(w, *s.cells, particles, pt.cell->values);
-    restoreParticles(w, pt, particles, cells, s.cells->blockCells, s.pictures);
+    restoreParticles(pt, particles, cells, s.cells->blockCells, s.pictures);
     restoreConstraints(w, ct, constraints, particles);
     restoreSmallTables(w, s, particles, constraints);
 
