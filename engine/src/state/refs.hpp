@@ -1,7 +1,6 @@
 // refs.hpp: how a snapshot names the records it meets: each record kind's table entries, the
 // registry's used slots first and then every other record in the order it is met, and the
-// pictures they draw. Internal to
-// the engine.
+// pictures they draw. Internal to the engine.
 #pragma once
 
 #include <cstdint>
