@@ -131,7 +131,7 @@ std::vector<Ref<Verlet>> particlesMadeSince(const World& w, const Found<Verlet>&
 template <class T>
 void prefetchRecord(const std::vector<T*>& records, std::size_t k, int lines)
 {
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 32;
     if (k + kAhead < records.size()) {
         const auto* record = reinterpret_cast<const char*>(records[k + kAhead]);
         for (int line = 0; line < lines; ++line) {

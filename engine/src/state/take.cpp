@@ -174,8 +174,8 @@ ParticleTable particleTable(const EntryFinder<Verlet>& finder, const CellFinder&
     parts.cell.values.reserve(n);
     const Ref<Verlet>* slots = finder.registered() > 0 ? &finder.record(0) : nullptr;
     for (int k = 0; k < finder.entries(); ++k) {
-        if (k + 16 < finder.registered()) {  // a record's four lines are all read
-            const auto* ahead = reinterpret_cast<const char*>(slots[k + 16].get());
+        if (k + 24 < finder.registered()) {  // a record's four lines are all read
+            const auto* ahead = reinterpret_cast<const char*>(slots[k + 24].get());
             for (int line = 0; line < 4; ++line) {
                 prefetch(ahead + 64 * line);
             }
@@ -263,9 +263,9 @@ ConstraintTable constraintTable(const EntryFinder<Constraint>& finder, EntryFind
         std::int32_t v2 = was != nullptr ? endAsBefore(r.v2.get(), was->v2, sameParticles, registered) : -1;
         if (k < finder.registered() && (v1 < 0 || v2 < 0)) {
             prefetchEnds(slots, k, finder.registered());
-        } else if (k + 16 < finder.registered()) {
-            prefetch(slots[k + 16].get());
-            prefetch(reinterpret_cast<const char*>(slots[k + 16].get()) + 64);
+        } else if (k + 32 < finder.registered()) {
+            prefetch(slots[k + 32].get());
+            prefetch(reinterpret_cast<const char*>(slots[k + 32].get()) + 64);
         }
         v1 = v1 >= 0 ? v1 : particles.of(r.v1);
         v2 = v2 >= 0 ? v2 : particles.of(r.v2);
