@@ -62,8 +62,33 @@ inline constexpr bool kThreadsAvailable = false;
 inline constexpr bool kThreadsAvailable = true;
 #endif
 
-/// Whether the processor running the program has AVX, and AVX2 (asked once).
-bool cpuHasAvx();
-bool cpuHasAvx2();
+/// Whether the processor running the program has AVX, and AVX2 (asked once). Written here in
+/// full, so that the platform's picture loop, which takes the engine's lane types from these
+/// headers, needs none of the engine's internal symbols.
+inline bool cpuHasAvx()
+{
+#if defined(KELVARA_X86_LANES)
+    static const bool avx = [] {
+        __builtin_cpu_init();  // also when asked during static initialisation
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+#else
+    return false;
+#endif
+}
+
+inline bool cpuHasAvx2()
+{
+#if defined(KELVARA_X86_LANES)
+    static const bool avx2 = [] {
+        __builtin_cpu_init();  // also when asked during static initialisation
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+#else
+    return false;
+#endif
+}
 
 }  // namespace kelvara::detail
