@@ -127,5 +127,4 @@ void takeSmallTables(const World& w, SnapshotData& s, EntryFinder<Verlet>& parti
                                   });
 }
 
-
 }  // namespace kelvara::detail::state
