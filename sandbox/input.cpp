@@ -19,16 +19,9 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"escape", kKeyEscape},
-    {"space", kKeySpace},
-    {"left", kKeyLeft},
-    {"up", kKeyUp},
-    {"right", kKeyRight},
-    {"down", kKeyDown},
-    {".", kKeyPeriod},
-    {"period", kKeyPeriod},
-    {"mouse-left", kMouseLeft},
-    {"mouse-middle", kMouseMiddle},
+    {"escape", kKeyEscape},       {"space", kKeySpace},    {"left", kKeyLeft},         {"up", kKeyUp},
+    {"right", kKeyRight},         {"down", kKeyDown},      {".", kKeyPeriod},          {"period", kKeyPeriod},
+    {"[", kKeyBracketLeft},       {"]", kKeyBracketRight}, {"mouse-left", kMouseLeft}, {"mouse-middle", kMouseMiddle},
     {"mouse-right", kMouseRight},
 };
 

@@ -151,13 +151,25 @@ void counts(const Sandbox& sandbox, const FrameRate& rate)
     ImGui::Text("frame  %.0f fps, %.1f ms", rate.fps, rate.frameMs);
 }
 
+// The kept frames: a slider over them, from the oldest to the newest.
+void rewind(Sandbox& sandbox)
+{
+    int place = sandbox.shownFrame();
+    const int last = std::max(sandbox.keptFrames() - 1, 0);
+    ImGui::SetNextItemWidth(-1.0f);
+    if (ImGui::SliderInt("##rewind", &place, 0, last, "%d")) {
+        sandbox.rewindTo(place);
+    }
+    ImGui::Text("step %lld, %d of %d kept", sandbox.steps(), sandbox.shownFrame() + 1, sandbox.keptFrames());
+}
+
 // The keys, one control a line, each short enough for the panel (wrapped if not).
 void controls()
 {
     constexpr const char* kLines[] = {
-        "left drag    move a particle", "right click  spawn",           "wheel        zoom at pointer",
-        "arrows, middle drag: pan",     "C   view back to the start",   "space pause     .   step",
-        "D debug drawing   G grid",     "R reset  1-8 scene  Esc quit",
+        "left drag    move a particle", "right click  spawn",         "wheel        zoom at pointer",
+        "arrows, middle drag: pan",     "C   view back to the start", "space pause     .   step",
+        "D debug drawing   G grid",     "[ ] back, forward in time",  "R reset  1-8 scene  Esc quit",
     };
     ImGui::PushTextWrapPos(0.0f);
     for (const char* line : kLines) {
@@ -187,6 +199,9 @@ void drawPanel(Sandbox& sandbox, const FrameRate& rate, float left, float width,
     }
     if (ImGui::CollapsingHeader("Counts", ImGuiTreeNodeFlags_DefaultOpen)) {
         counts(sandbox, rate);
+    }
+    if (ImGui::CollapsingHeader("Rewind", ImGuiTreeNodeFlags_DefaultOpen)) {
+        rewind(sandbox);
     }
     if (ImGui::CollapsingHeader("Settings", ImGuiTreeNodeFlags_DefaultOpen)) {
         settings(sandbox);

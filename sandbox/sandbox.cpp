@@ -88,6 +88,8 @@ void Sandbox::selectScene(int index)
     marks_ = {};
     wallContactsTotal_ = 0;
     countAfterStep();
+    kept_.clear();
+    keepFrame();
     log("scene " + std::to_string(index + 1) + " " + scenes[static_cast<std::size_t>(index)].name);
 }
 
@@ -189,6 +191,12 @@ void Sandbox::press(const InputEvent& e)
             break;
         }
         case kKeySpace: setPaused(!paused_); break;
+        case kKeyBracketLeft:
+        case kKeyBracketRight:
+            scrubbing_ = code == kKeyBracketLeft ? -1 : 1;
+            scrubbed_ = true;
+            rewindBy(scrubbing_);
+            break;
         case kKeyPeriod: stepOnce(); break;
         case 'D': setDebugDrawing(!debugDrawing_); break;
         case 'G': setGrid(!gridOn()); break;
@@ -210,6 +218,8 @@ void Sandbox::release(int code)
 {
     if (code == kMouseLeft) {
         dropGrab();
+    } else if (code == kKeyBracketLeft || code == kKeyBracketRight) {
+        scrubbing_ = 0;
     } else if (code == kMouseMiddle) {
         panning_ = false;
     } else if (code >= kKeyLeft && code <= kKeyDown) {
@@ -335,17 +345,26 @@ void Sandbox::update()
         MoveCamera(panX * kPanStep / w.zoomx, panY * kPanStep / w.zoomy);
     }
     applyDrag(/*releasing=*/false);
+    if (scrubbing_ != 0) {  // held [ or ]: a kept frame further each frame
+        if (!scrubbed_) {
+            rewindBy(scrubbing_);
+        }
+        scrubbed_ = false;
+        return;
+    }
     if (paused_ && pendingSteps_ == 0) {
         return;
     }
     if (pendingSteps_ > 0) {
         --pendingSteps_;
     }
+    forgetFramesAfterShown();
     scene_->beforeStep(steps_);
     keepGridFitting();
     step();
     scene_->afterStep(counts_);
     ++steps_;
+    keepFrame();
 }
 
 void Sandbox::log(const std::string& line) const

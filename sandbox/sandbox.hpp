@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <kelvara/kelvara.hpp>
+#include <kelvara/platform/random.hpp>
 
 #include "input.hpp"
 #include "scene.hpp"
@@ -81,6 +83,19 @@ public:
     /// Wall contacts over all steps since the scene was built.
     long long wallContactsTotal() const { return wallContactsTotal_; }
 
+    // ==== Rewind: a snapshot of every frame, the last kRewindFrames ====
+    /// Ten seconds at 60 frames a second.
+    static constexpr int kRewindFrames = 600;
+    /// Frames kept to go back to, the one shown among them (at least 1 once a scene is built).
+    int keptFrames() const { return static_cast<int>(kept_.size()); }
+    /// The place of the frame shown among them: 0 the oldest, keptFrames() - 1 the newest.
+    int shownFrame() const { return shown_; }
+    /// Shows kept frame `place` (clamped): the world as it was then, its step count, paused.
+    /// Stepping on from there forgets the frames after it. The view stays as it is.
+    void rewindTo(int place);
+    /// rewindTo(shownFrame() + frames): back (negative) or forward through the kept frames.
+    void rewindBy(int frames);
+
     /// How many actions have been told so far (whether or not a log is set).
     long long actions() const { return actions_; }
     /// Where actions are told as they happen ("grab particle 12 at (400.0, 300.0)"); none by default.
@@ -104,6 +119,8 @@ private:
     void drawGridLines() const;
     void drawStatus() const;
     void log(const std::string& line) const;
+    void keepFrame();
+    void forgetFramesAfterShown();
 
     std::uint64_t seed_;
     int threads_;
@@ -134,6 +151,18 @@ private:
     long long wallContactsTotal_ = 0;
     std::ostream* log_ = nullptr;
     mutable long long actions_ = 0;
+
+    /// A frame to go back to: the world, its step count, and the program's random numbers
+    /// (which the scenes draw spawns from), as the frame ended.
+    struct KeptFrame {
+        Snapshot snapshot;
+        long long steps = 0;
+        platform::Random random;
+    };
+    std::deque<KeptFrame> kept_;
+    int shown_ = 0;
+    int scrubbing_ = 0;      ///< -1 while [ is held, +1 while ] is held
+    bool scrubbed_ = false;  ///< the press itself went one frame: the frame it came in goes no further
 };
 
 }  // namespace kelvara::sandbox

@@ -5,7 +5,8 @@
 # Last comes the hunt for faults: the suite once more under the address and undefined-behaviour
 # sanitizers (build/sanitize, no recovery); the tests that step worlds on several threads under
 # the thread sanitizer (build/tsan, the first race fails); and the fuzz target for a fixed
-# number of runs from its checked-in corpus (tests/fuzz/run.sh).
+# number of runs from its checked-in corpus, and the world loader's fuzz target likewise
+# (tests/fuzz/run.sh, tests/fuzz/run.sh --target load).
 # The layout check (scripts/check-format.sh: a source laid out otherwise than .clang-format
 # says fails it) and the engine's layer check (scripts/check-layers.sh: an include against the
 # dependency direction fails it) run first; clang-tidy (scripts/lint.sh) once the first build
@@ -68,3 +69,4 @@ under_tsan 11 build/tsan/tests/events_test
 under_tsan 7 build/tsan/tests/threads_test
 
 tests/fuzz/run.sh
+tests/fuzz/run.sh --target load

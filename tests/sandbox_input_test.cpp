@@ -285,6 +285,70 @@ TEST_F(SandboxInput, GTogglesTheGridAndEscapeQuits)
     EXPECT_TRUE(sandbox.quitRequested());
 }
 
+// ==== Rewind ====
+
+// Every bit of every particle's place, in slot order.
+std::vector<float> positions(const World& w)
+{
+    std::vector<float> out;
+    for (int i = 0; i < w.verletcount; ++i) {
+        out.push_back(w.verlets[static_cast<std::size_t>(i)]->X);
+        out.push_back(w.verlets[static_cast<std::size_t>(i)]->Y);
+    }
+    return out;
+}
+
+TEST_F(SandboxInput, BracketsGoBackAndForthThroughTheKeptFramesExactly)
+{
+    open("ropes");
+    frames(60);
+    const std::vector<float> at60 = positions(sandbox.simWorld());
+    frames(60);
+    const std::vector<float> at120 = positions(sandbox.simWorld());
+    const int particles = sandbox.simWorld().verletcount;
+    EXPECT_EQ(sandbox.keptFrames(), 121);
+    for (int i = 0; i < 60; ++i) {  // clicked [ sixty times: a frame each
+        sandbox.handle(press(kKeyBracketLeft));
+        sandbox.handle(release(kKeyBracketLeft));
+    }
+    EXPECT_EQ(sandbox.steps(), 60);
+    EXPECT_TRUE(sandbox.paused());
+    EXPECT_TRUE(positions(sandbox.simWorld()) == at60) << "the world as it was at step 60, to the bit";
+    sandbox.handle(press(kKeyBracketRight));  // held for four frames: four frames forward
+    frames(4);
+    sandbox.handle(release(kKeyBracketRight));
+    EXPECT_EQ(sandbox.steps(), 64);
+    sandbox.handle(press(kKeyBracketLeft));
+    frames(4);
+    sandbox.handle(release(kKeyBracketLeft));
+    EXPECT_EQ(sandbox.steps(), 60);
+    sandbox.handle(press(kKeySpace));  // goes on from step 60: the frames after it are forgotten
+    frames(1);
+    EXPECT_EQ(sandbox.keptFrames(), 62);
+    frames(59);
+    EXPECT_EQ(sandbox.steps(), 120);
+    EXPECT_EQ(sandbox.simWorld().verletcount, particles);
+    EXPECT_TRUE(positions(sandbox.simWorld()) == at120) << "stepped on alike";
+}
+
+TEST_F(SandboxInput, RewindKeepsTheLastTenSecondsAndTheView)
+{
+    open("stress");
+    frames(Sandbox::kRewindFrames + 50);
+    EXPECT_EQ(sandbox.keptFrames(), Sandbox::kRewindFrames);
+    sandbox.handle(moveTo(200, 600));
+    sandbox.handle(wheel(2));
+    const float zoom = sandbox.simWorld().zoomx;
+    sandbox.rewindTo(0);  // the oldest kept: ten seconds back
+    EXPECT_EQ(sandbox.steps(), 51);
+    EXPECT_EQ(sandbox.simWorld().zoomx, zoom) << "the view is the user's, not the world's past";
+    sandbox.rewindTo(-5);
+    EXPECT_EQ(sandbox.shownFrame(), 0);
+    sandbox.rewindTo(Sandbox::kRewindFrames + 9);
+    EXPECT_EQ(sandbox.shownFrame(), Sandbox::kRewindFrames - 1);
+    EXPECT_EQ(sandbox.steps(), Sandbox::kRewindFrames + 50);
+}
+
 // ==== Scripts ====
 
 TEST(SandboxScript, ReadsEveryAction)

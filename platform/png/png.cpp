@@ -174,7 +174,11 @@ kelvara::ImageRef loadImage(const std::string& embeddedName)
     if (bytes.empty()) {
         return nullptr;
     }
-    return loadImageFromMemory(bytes.data(), bytes.size());
+    kelvara::ImageRef image = loadImageFromMemory(bytes.data(), bytes.size());
+    if (image != nullptr) {
+        image->name = embeddedName;  // a saved world names its pictures by it (SaveWorld)
+    }
+    return image;
 }
 
 kelvara::ImageRef loadImageFromMemory(const unsigned char* data, std::size_t size, bool masked, bool filtered)
