@@ -157,7 +157,7 @@ int Grid::add(const Ref<Verlet>& v)
 int Grid::Update()
 {
     detail::StepContext ctx = detail::stepContext(world());
-    detail::gridPass(ctx, nullptr);
+    detail::gridPass(ctx, nullptr, ctx.threadsFor(ctx.world.verletcount, detail::kParallelParticles));
     return 0;
 }
 

@@ -18,6 +18,8 @@ struct KELVARA_EXPORT Image {
     int height = 0;        ///< unscaled height in pixels
     float handlex = 0.0f;  ///< drawing position, rotation and scaling centre, pixels from the left edge
     float handley = 0.0f;  ///< the same, pixels from the top edge
+    std::string name;      ///< what the host calls the picture (its loader gives its file name): SaveWorld
+                           ///< writes it, and LoadWorld asks the host for the picture of that name
 };
 
 /// Blend modes in the drawing layer's numbering; any other value draws as solid.

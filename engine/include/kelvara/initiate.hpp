@@ -19,9 +19,10 @@ KELVARA_EXPORT int MoveCamera(float dx, float dy);
 /// Sets the camera offset, added to world coordinates before the zoom.
 KELVARA_EXPORT int SetCamera(float x, float y);
 /// The threads that step the current world: 1 (the default) steps on the calling thread alone;
-/// more start the world's own threads when first needed, which take parts of the stages with
-/// enough work; 0 or less, one per CPU the process may run on (its affinity mask, at most 64).
-/// Every thread count gives the same results.
+/// more start the world's own threads when first needed (or hand the work to the host's task
+/// system, SetTaskSystem in threads.hpp), which take parts of the stages where sharing them was
+/// seen to pay; 0 or less, one per CPU the process may run on (UsableCpus(), at most 64). Every
+/// thread count gives the same results.
 KELVARA_EXPORT int SetThreads(int count);
 /// Runs `steps` world steps; 0 or fewer do nothing. Each step runs the particle pass, the
 /// constraint solver, bounds and segments, solid constraints and the fluid links, in this order.

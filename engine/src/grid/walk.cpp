@@ -77,7 +77,7 @@ struct CopyPair {
     int idB() const { return b; }
 };
 
-bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool sameBits(float a, float b) { return floatBits(a) == floatBits(b); }
 
 class FlatWalk {
 public:
@@ -223,7 +223,8 @@ bool FlatWalk::take(int i, int j, bool pActive)
         copy_.body[static_cast<std::size_t>(i)] = contactBodyOf(p);
         copy_.body[static_cast<std::size_t>(j)] = contactBodyOf(q);
     }
-    const bool same = refresh(i, p) & refresh(j, q);
+    const bool sameI = refresh(i, p);  // both refresh: no short circuit
+    const bool same = refresh(j, q) && sameI;
     // The cells' edges were taken from the copy as placed. A nudge moves a particle of the turn's
     // own cell, whose edges no later turn reads, but the walk does not rely on it: once the copy
     // changes, no neighbour is skipped for the rest of the walk.

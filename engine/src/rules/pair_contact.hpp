@@ -3,12 +3,12 @@
 // most contacts on its own copy of the particles, both call solidContact. Internal to the engine.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <utility>
 
+#include "core/portable.hpp"
 #include "rules/mass_shares.hpp"
 
 namespace kelvara::detail {
@@ -53,7 +53,7 @@ concept ContactParticle = requires(P& p)
 /// rounds to the same double: the division is skipped.
 inline double divideBy(double x, float divisor)
 {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(divisor);
+    const std::uint32_t bits = floatBits(divisor);
     const std::uint32_t exponent = (bits >> 23) & 0xFFu;
     if ((bits & 0x7FFFFFu) == 0 && exponent != 0 && exponent != 0xFFu) {
         return x * (1.0 / static_cast<double>(divisor));

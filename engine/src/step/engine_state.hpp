@@ -17,6 +17,7 @@
 #include "grid/check.hpp"
 #include "grid/copy.hpp"
 #include "solver/plan.hpp"
+#include "step/sharing.hpp"
 
 namespace kelvara::detail {
 
@@ -49,15 +50,10 @@ struct EngineState {
     SolverLayout solverLayout;
     ForcedPaths forced;
     Workers workers;
+    StageSharing sharing;  ///< how many threads each shared stage takes
     StepProfile profile;
     std::vector<std::vector<SegmentHit>> segmentHits;  ///< per part of the segment stage, while it reports
 };
-
-/// Stages take several threads only where each thread's share outweighs waking a worker (tens
-/// of microseconds): constraints (the solver's streams; 6,000 take about 0.15 ms for five
-/// passes), particles (placing, the displacements, bounds and segments).
-constexpr int kParallelConstraints = 16384;
-constexpr int kParallelParticles = 8192;
 
 /// Whether the grid pass takes the paths that pay off in a crowded scene: the last walk passed
 /// pairs on to the records for more than one particle in `oneIn` (unless a test forces it).

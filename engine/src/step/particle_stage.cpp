@@ -86,12 +86,11 @@ long long collideAllPairs(World& w)
 
 // The grid's per-step pass, its paths chosen here once from the context: contacts on the copy
 // (the particle stage only), the cells' edges, a sparse placing, bands of rows at once.
-void gridPass(StepContext& ctx, Integrator* integrate)
+void gridPass(StepContext& ctx, Integrator* integrate, int threads)
 {
     World& w = ctx.world;
     EngineState& engine = ctx.engine;
     GridCopy& copy = engine.grid;
-    const int threads = ctx.threadsFor(w.verletcount, kParallelParticles);
     // Contacts on the copy cost every particle a little while placing and save a good deal on
     // every pair that gets past the copy's tests. So they are taken once the last walk had such
     // a pair for one particle in eight (a scene with piles, not a sparse one), and never in a
@@ -132,9 +131,9 @@ long long particlePassWithGrid(StepContext& ctx)
 {
     World& w = ctx.world;
     GridCopy& copy = ctx.engine.grid;
-    const int threads = ctx.threadsFor(w.verletcount, kParallelParticles);
+    const int threads = ctx.threadsFor(w.verletcount, kParallelParticles);  // once: its jobs share one count
     Integrator integrate(w);
-    gridPass(ctx, &integrate);
+    gridPass(ctx, &integrate, threads);
     // The displacements, with the copy's contacts handed to the records on the way. Nothing in a
     // walk with contacts on the copy adds or removes a particle, so the slots are those the copy
     // was laid out from.
