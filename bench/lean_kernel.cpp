@@ -508,12 +508,15 @@ LeanKernel::Health LeanKernel::health() const
     Health h;
     constexpr float kSlack = 1.0e-3f;
     const auto n = at(particleCount_);
+    double sumY = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const float r = radius_[i];
         const bool inside = pos_[i].x - r >= left_ - kSlack && pos_[i].x + r <= right_ + kSlack &&
                             pos_[i].y - r >= top_ - kSlack && pos_[i].y + r <= bottom_ + kSlack;
         h.outOfBounds += inside ? 0 : 1;
+        sumY += pos_[i].y;
     }
+    h.meanY = n > 0 ? static_cast<float>(sumY / static_cast<double>(n)) : 0.0f;
     for (std::size_t place = 0; place < rowFirst_.size(); ++place) {
         const Vec2 a = pos_[at(rowFirst_[place])];
         const Vec2 b = pos_[at(rowSecond_[place])];
@@ -531,7 +534,7 @@ LeanKernel::Health LeanKernel::health() const
             const auto b = at(slot_[at(j)]);
             const float dx = pos_[a].x - pos_[b].x;
             const float dy = pos_[a].y - pos_[b].y;
-            const float reach = radius_[a] + radius_[b] - 0.1f;
+            const float reach = radius_[a] + radius_[b] - kOverlapMargin;
             if (id_[a] != id_[b] && dx * dx + dy * dy < reach * reach) {
                 ++h.overlaps;
             }

@@ -1,7 +1,8 @@
-// lean_kernel.hpp: a reference for the engine's step: the same per-step work on the demo's
+// lean_kernel.hpp: a reference for the engine's step: the same per-step work on a measured
 // scene (integration, pair contacts through a grid of the same cells, the constraint passes,
-// the bounds), written as lean as we can: plain arrays, eight lanes at a time where the
-// processor has AVX2, no records, no registries, and no promise about the order of contacts.
+// the bounds; the disc scene has no constraints), written as lean as it goes: plain arrays,
+// eight lanes at a time where the processor has AVX2, no records, no registries, and no
+// promise about the order of contacts.
 // What the engine's step costs beyond this is the price of its records, its host-writable
 // fields and its bit-for-bit order. The two timed in one process on one machine
 // (lean-scene-run --variant alternate) give a ratio free of that machine's speed.
@@ -29,11 +30,15 @@ public:
     /// constraint passes, the bounds.
     void step();
 
+    /// The overlap, in pixels, beyond which Health counts a pair as overlapping.
+    static constexpr float kOverlapMargin = 0.1f;
+
     /// What a step leaves, for a check that the kernel simulates rather than merely runs.
     struct Health {
         int outOfBounds = 0;        ///< particles whose disc crosses the bounds
         float worstStretch = 0.0f;  ///< largest |distance - rest length| / rest length
-        std::int64_t overlaps = 0;  ///< pairs of different IDs whose discs overlap by more than a tenth of a pixel
+        std::int64_t overlaps = 0;  ///< pairs of different IDs whose discs overlap by more than kOverlapMargin
+        float meanY = 0.0f;         ///< the particles' mean y (grows downward: gravity raises it)
     };
     Health health() const;
 

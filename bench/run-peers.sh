@@ -4,25 +4,27 @@
 #
 # Builds the scene programs in Release, then runs them interleaved: in every repeat, for every
 # box count, each library in turn, one fresh process per run (spawn one box per step until the
-# count, then time single steps). Kelvara runs twice, on one thread and on two (`kelvara-2t`,
-# --threads 2). Prints a table of the median milliseconds per step over the repeats, with each
+# count, then time single steps). Kelvara runs three times: on one thread, on two
+# (`kelvara-2t`, --threads 2) and on four (`kelvara-4t`). Prints a table of the median milliseconds per step over the repeats, with each
 # other column's time as a multiple of Kelvara's on one thread, and the machine it ran on.
 #
 # A library that cannot spawn up to a count within the budget is shown with the count it
 # reached; it is not asked for larger counts in later repeats.
 #
 # Settings (environment): REPEATS (3), BOXES ("1000 5000 10000 20000"), STEPS (300),
-# BUDGET (seconds of spawning per run, 60), BUILD_DIR (build/peers, or build/peers-pgo),
-# ENGINES (all found: kelvara kelvara-2t lean box2d chipmunk-bbtree chipmunk-hash), PGO (1: Kelvara's
+# BUDGET (seconds of spawning per run, 600), BUILD_DIR (build/peers, or build/peers-pgo),
+# ENGINES (all found: kelvara kelvara-2t kelvara-4t lean box2d chipmunk-bbtree chipmunk-hash), PGO (1: Kelvara's
 # engine compiled with profile feedback, as scripts/pgo-build.sh does; else plain Release).
-# Box2D and Chipmunk2D come from Debian: apt-get install libbox2d-dev libchipmunk-dev
+# Box2D and Chipmunk2D come from Debian: apt-get install libbox2d-dev libchipmunk-dev. Debian 12
+# packages Box2D 2.4.1; its version 3 is not packaged there and the project builds only with
+# Debian's packages, so the Box2D column is 2.4.1 on one thread.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 repeats=${REPEATS:-3}
 boxes=${BOXES:-"1000 5000 10000 20000"}
 steps=${STEPS:-300}
-budget=${BUDGET:-60}
+budget=${BUDGET:-600}
 if [[ ${PGO:-0} == 1 ]]; then
     # the build the demonstration and the benchmarks use (a few minutes more)
     build=${BUILD_DIR:-build/peers-pgo}
@@ -42,7 +44,8 @@ done
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 
 # name, program, variant, threads
-all_engines=("kelvara kelvara-scene-run - 1" "kelvara-2t kelvara-scene-run - 2" "lean lean-scene-run - 1")
+all_engines=("kelvara kelvara-scene-run - 1" "kelvara-2t kelvara-scene-run - 2" "kelvara-4t kelvara-scene-run - 4"
+    "lean lean-scene-run - 1")
 [[ " ${targets[*]} " == *" peer-box2d "* ]] && all_engines+=("box2d peer-box2d 5,1 1")
 if [[ " ${targets[*]} " == *" peer-chipmunk "* ]]; then
     all_engines+=("chipmunk-bbtree peer-chipmunk bbtree,5 1" "chipmunk-hash peer-chipmunk hash,5 1")

@@ -1,10 +1,11 @@
-// scene_driver.hpp: the demonstration's scene as a stand-alone run, shared by Kelvara's own
-// program and the programs that build the same scene with other physics libraries.
+// scene_driver.hpp: a measured scene as a stand-alone run, shared by Kelvara's own program
+// and the programs that build the demonstration's scene with other physics libraries.
 //
-// A run spawns one box per step (a frame of the demo with space held) until the scene holds
-// the asked number of boxes, then times further steps one by one. A library too slow to
-// reach the count within the build budget stops there and says how far it got. The result
-// is one line of key=value pairs, which bench/run-peers.sh collects into its table.
+// A run builds the scene: the box scene spawns one box per step (a frame of the demo with
+// space held), the disc scene emits a frame's discs per frame (bench/scene.hpp), until it
+// holds the asked number; then it times further steps (or frames) one by one. A library too
+// slow to reach the count within the build budget stops there and says how far it got. The
+// result is one line of key=value pairs, which bench/run-peers.sh collects into its table.
 #pragma once
 
 #include <fcntl.h>
@@ -17,8 +18,8 @@
 #include <malloc.h>
 #endif
 
-#include <charconv>
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -28,6 +29,7 @@
 #include <kelvara/platform/random.hpp>
 
 #include "box_spawn.hpp"
+#include "cli.hpp"
 #include "timing.hpp"
 
 // Under callgrind (valgrind --tool=callgrind --instr-atstart=no) only the timed steps are
@@ -46,14 +48,18 @@ namespace kelvara::bench {
 constexpr std::uint64_t kDriverSeed = 20240601;
 
 struct RunOptions {
-    int boxes = 1000;           ///< spawn until the scene holds this many boxes
-    int steps = 300;            ///< then time this many steps
-    double budgetSeconds = 60;  ///< give up spawning after this much wall time
+    std::string scene = "boxes";  ///< the scene to build: "boxes" or "discs" (where the program has it)
+    int boxes = 1000;             ///< spawn until the scene holds this many boxes (or discs)
+    int steps = 300;              ///< then time this many steps (frames of the disc scene)
+    double budgetSeconds = 600;   ///< give up spawning after this much wall time
     std::uint64_t seed = kDriverSeed;
     bool draw = false;    ///< also draw every frame (where the program can)
     bool window = false;  ///< draw into a real window rather than into memory (needs a display)
     std::string variant;  ///< a library's own setting (spatial index, iterations)
     int threads = 1;      ///< threads that step the world, where the library can take more than one
+    /// Threads that step the world while the scene is built (-1: as `threads`). Kelvara's steps
+    /// give the same bits at every thread count, so only the build's speed changes.
+    int buildThreads = -1;
     /// With --lockstep IN OUT: two programs on the same scene take the timed steps in turn on
     /// one core, each waiting for a byte on the FIFO IN before a step and writing one to OUT
     /// after it (bench/lockstep.sh), so that both see the same spells of a shared machine.
@@ -113,16 +119,16 @@ inline HeapFigures heapFigures()
 
 inline bool parseRunOptions(int argc, char** argv, RunOptions& options)
 {
-    auto number = [](std::string_view text, auto& out) {
-        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-        return ec == std::errc() && ptr == text.data() + text.size() && !text.empty();
-    };
+    auto number = [](std::string_view text, auto& out) { return parseNumber(text, out); };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
         bool ok = true;
-        if (arg == "--boxes" && hasValue) {
+        if ((arg == "--boxes" || arg == "--discs" || arg == "--count") && hasValue) {
             ok = number(argv[++i], options.boxes) && options.boxes >= 0;
+        } else if (arg == "--scene" && hasValue) {
+            options.scene = argv[++i];
+            ok = options.scene == "boxes" || options.scene == "discs";
         } else if (arg == "--steps" && hasValue) {
             ok = number(argv[++i], options.steps) && options.steps > 0;
         } else if (arg == "--budget" && hasValue) {
@@ -133,6 +139,8 @@ inline bool parseRunOptions(int argc, char** argv, RunOptions& options)
             ok = number(argv[++i], options.seed);
         } else if (arg == "--threads" && hasValue) {
             ok = number(argv[++i], options.threads);
+        } else if (arg == "--build-threads" && hasValue) {
+            ok = number(argv[++i], options.buildThreads);
         } else if (arg == "--variant" && hasValue) {
             options.variant = argv[++i];
         } else if (arg == "--lockstep" && i + 2 < argc) {
@@ -149,8 +157,8 @@ inline bool parseRunOptions(int argc, char** argv, RunOptions& options)
         if (!ok) {
             std::fprintf(
                 stderr,
-                "usage: %s [--boxes N] [--steps S] [--budget SECONDS] [--seed S] [--threads T] [--variant V] [--draw] "
-                "[--window] [--lockstep IN OUT]\n",
+                "usage: %s [--scene boxes|discs] [--boxes N | --discs N] [--steps S] [--budget SECONDS] [--seed S] "
+                "[--threads T] [--build-threads T] [--variant V] [--draw] [--window] [--lockstep IN OUT]\n",
                 argv[0]);
             return false;
         }
@@ -224,16 +232,32 @@ struct StepTimes {
     std::vector<double> draw;
 };
 
-/// One box per step (a frame of the demo with space held) until the scene holds the boxes
-/// asked for or the budget is spent; returns the boxes reached.
+/// What one spawn of the build adds: a scene's spawn(most) says how many it added (at most
+/// `most`); a plain spawn() adds one box.
+template <class Scene>
+int spawnSome(Scene& scene, int most)
+{
+    if constexpr (requires {
+                      {
+                          scene.spawn(most)
+                          } -> std::convertible_to<int>;
+                  }) {
+        return scene.spawn(most);
+    } else {
+        scene.spawn();
+        return 1;
+    }
+}
+
+/// Spawn, then step (a frame of the demo with space held, or of the disc scene), until the
+/// scene holds the boxes or discs asked for or the budget is spent; returns the count reached.
 template <class Scene>
 int buildScene(const RunOptions& options, Scene& scene, double& buildSeconds)
 {
     const SceneClock::time_point buildStart = SceneClock::now();
     int boxes = 0;
     while (boxes < options.boxes && secondsOf(SceneClock::now() - buildStart) < options.budgetSeconds) {
-        scene.spawn();
-        ++boxes;
+        boxes += spawnSome(scene, options.boxes - boxes);
         scene.step();
         if (options.draw) {
             scene.draw();
@@ -280,9 +304,14 @@ void printResult(const char* engine, const RunOptions& options, Scene& scene, in
     for (const double ms : times.wall) {
         mean += ms / static_cast<double>(times.wall.size());
     }
-    std::printf("engine=%s boxes=%d reached=%d build_s=%.2f steps=%zu median_ms=%.4f mean_ms=%.4f cpu_median_ms=%.4f",
-                engine, options.boxes, boxes, buildSeconds, times.wall.size(), median(times.wall), mean,
-                median(times.cpu));
+    const char* unit = "step";
+    if constexpr (requires { scene.unit(); }) {
+        unit = scene.unit();
+    }
+    std::printf("engine=%s scene=%s %s=%d reached=%d build_s=%.2f per=%s steps=%zu median_ms=%.4f mean_ms=%.4f "
+                "cpu_median_ms=%.4f",
+                engine, options.scene.c_str(), options.scene.c_str(), options.boxes, boxes, buildSeconds, unit,
+                times.wall.size(), median(times.wall), mean, median(times.cpu));
     if (options.draw) {
         std::printf(" draw_median_ms=%.4f", median(times.draw));
     }
@@ -300,14 +329,16 @@ void printResult(const char* engine, const RunOptions& options, Scene& scene, in
 }
 
 /// What a scene program provides:
-///   void spawn();            one demo box (drawing its seven random numbers)
-///   void step();             one step of the world
+///   void spawn();            one demo box (drawing its seven random numbers), or
+///   int spawn(int most);     up to `most` boxes or discs, returning how many
+///   void step();             one step of the world (one frame of the disc scene)
 ///   void draw();             draw the frame (only called with --draw; may do nothing)
 ///   std::string describe();  the library's settings, for the result line
 /// and may provide
 ///   void beforeTiming();            called once the scene is built, before the timed steps
 ///   std::uint64_t positionsHash();  a hash of where the particles stand, printed at the end
 ///   std::string report();           more key=value pairs for the end of the line
+///   const char* unit();             what step() times, "step" unless it says "frame"
 template <class Scene>
 int runScene(const char* engine, const RunOptions& options, Scene& scene)
 {
@@ -333,6 +364,10 @@ int runSceneProgram(const char* engine, int argc, char** argv)
 {
     RunOptions options;
     if (!parseRunOptions(argc, argv, options)) {
+        return 2;
+    }
+    if (options.scene != "boxes") {
+        std::fprintf(stderr, "%s: only the box scene is built with this library\n", argv[0]);
         return 2;
     }
     Scene scene(options);

@@ -4,8 +4,10 @@
 #   lib/libkelvara_headless.a               the headless drawing layer, PNG pictures, the embedded
 #                                           font (kelvara::headless; needs libpng)
 #   lib/libkelvara_sdl2.a                   the SDL2 window and the screen (kelvara::sdl2; needs SDL2)
-#   include/kelvara/*.hpp                   the engine's public headers and version.hpp
-#   include/kelvara/platform/*.hpp          the drawing layers' public headers
+#                                           (with BUILD_SHARED_LIBS: libkelvara.so.0 and so on, which
+#                                           find each other beside themselves)
+#   include/kelvara/*.hpp                   the engine's public headers, version.hpp and export.hpp
+#   include/kelvara/platform/*.hpp          the drawing layers' public headers and export macros
 #   lib/cmake/kelvara/                      kelvaraConfig.cmake, kelvaraConfigVersion.cmake, targets
 #   lib/pkgconfig/kelvara.pc                and kelvara-headless.pc, kelvara-sdl2.pc
 #   share/doc/kelvara/                      LICENSE, CHANGELOG.md, README.md
@@ -27,10 +29,12 @@ function(kelvara_install_component target export folder)
     install(EXPORT ${export} NAMESPACE kelvara:: DESTINATION ${KELVARA_CMAKE_DIR})
 endfunction()
 
-kelvara_install_component(kelvara kelvaraTargets kelvara ${KELVARA_PUBLIC_HEADERS})
+kelvara_install_component(kelvara kelvaraTargets kelvara ${KELVARA_PUBLIC_HEADERS} ${KELVARA_EXPORT_HEADERS})
 if(TARGET kelvara_platform_core)
-    kelvara_install_component(kelvara_platform_core kelvaraHeadlessTargets kelvara/platform ${KELVARA_HEADLESS_HEADERS})
-    kelvara_install_component(kelvara_sdl2 kelvaraSdl2Targets kelvara/platform ${KELVARA_SDL2_HEADERS})
+    kelvara_install_component(kelvara_platform_core kelvaraHeadlessTargets kelvara/platform ${KELVARA_HEADLESS_HEADERS}
+                              ${KELVARA_HEADLESS_EXPORT_HEADERS})
+    kelvara_install_component(kelvara_sdl2 kelvaraSdl2Targets kelvara/platform ${KELVARA_SDL2_HEADERS}
+                              ${KELVARA_SDL2_EXPORT_HEADERS})
 endif()
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/kelvaraConfig.cmake.in
@@ -49,10 +53,13 @@ set(KELVARA_PC_PREFIX "\${pcfiledir}/${KELVARA_PC_PREFIX}")
 # a static library brings the libraries it needs along; a shared one only for linking statically
 set(KELVARA_PC_HEADLESS_REQUIRES "Requires: kelvara = ${PROJECT_VERSION}")
 set(KELVARA_PC_SDL2_REQUIRES "Requires: kelvara-headless = ${PROJECT_VERSION}")
+set(KELVARA_PC_RPATH "")
 if(BUILD_SHARED_LIBS)
     string(APPEND KELVARA_PC_HEADLESS_REQUIRES "\nRequires.private: libpng")
     string(APPEND KELVARA_PC_SDL2_REQUIRES "\nRequires.private: sdl2")
     set(KELVARA_PC_DL "")
+    # a program linked with these flags finds the shared libraries where they lie, in any prefix
+    set(KELVARA_PC_RPATH " -Wl,-rpath,\${libdir}")
 else()
     string(APPEND KELVARA_PC_HEADLESS_REQUIRES ", libpng")
     string(APPEND KELVARA_PC_SDL2_REQUIRES ", sdl2")

@@ -2,10 +2,11 @@
 // an SDL2 window, or the headless layer that draws into memory.
 #include "example_host.hpp"
 
-#include <charconv>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
+#include <kelvara/platform/options.hpp>
 #include <kelvara/platform/screen.hpp>
 
 namespace kelvara::examples {
@@ -31,50 +32,60 @@ constexpr std::string_view kOptions =
     "\n"
     "In a window, hold escape or close the window to quit.\n";
 
+// What the command line asks for.
+struct CommandLine {
+    bool headless = false;
+    bool help = false;
+    std::optional<long long> frames;
+    std::string screenshot;
+};
+
+// Reads the options; the reader keeps the message of a bad one.
+CommandLine readCommandLine(pf::OptionReader& options)
+{
+    CommandLine line;
+    while (options.next()) {
+        if (options.is("--headless")) {
+            line.headless = true;
+        } else if (options.is("--help") || options.is("-h")) {
+            line.help = true;
+        } else if (options.is("--frames")) {
+            long long n = 0;
+            if (options.readNumber(n, 0, "frames")) {
+                line.frames = n;
+            }
+        } else if (options.is("--screenshot")) {
+            options.readFileName(line.screenshot);
+        } else {
+            options.unknown();
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 ExampleHost::ExampleHost(std::string name, const std::string& about, int argc, char** argv) : name_(std::move(name))
 {
-    bool headless = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool takesValue = arg == "--frames" || arg == "--screenshot";
-        if (takesValue && i + 1 >= argc) {
-            std::cerr << name_ << ": " << arg << " needs a value\nTry '" << name_ << " --help'.\n";
-            exitCode_ = 2;
-            return;
-        }
-        if (arg == "--headless") {
-            headless = true;
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << "Usage: " << name_ << " [options]\n\n" << about << "\n\n" << kOptions;
-            return;  // exit code 0, ok() false: nothing to run
-        } else if (arg == "--frames") {
-            const std::string_view value = argv[++i];
-            long long n = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-            if (error != std::errc() || end != value.data() + value.size() || value.empty() || n < 0) {
-                std::cerr << name_ << ": --frames needs a whole number of frames, 0 or more (got '" << value << "')\n";
-                exitCode_ = 2;
-                return;
-            }
-            maxFrames_ = n;
-        } else if (arg == "--screenshot") {
-            screenshot_ = argv[++i];
-        } else {
-            std::cerr << name_ << ": unknown option '" << arg << "'\nTry '" << name_ << " --help'.\n";
-            exitCode_ = 2;
-            return;
-        }
+    pf::OptionReader options(argc, argv, {"--frames", "--screenshot"});
+    const CommandLine line = readCommandLine(options);
+    if (options.failed()) {
+        exitCode_ = pf::badCommandLine(name_, options.error());
+        return;
     }
-
-    if (headless && !maxFrames_) {
+    if (line.help) {
+        std::cout << "Usage: " << name_ << " [options]\n\n" << about << "\n\n" << kOptions;
+        return;  // exit code 0, ok() false: nothing to run
+    }
+    maxFrames_ = line.frames;
+    screenshot_ = line.screenshot;
+    if (line.headless && !maxFrames_) {
         maxFrames_ = kHeadlessFrames;
     }
     // frames are kept in a window so that the screenshot shows the last one
     std::string error;
-    screen_ =
-        pf::Screen::open(headless, kWidth, kHeight, "Kelvara: " + name_, /*keepFrames=*/!screenshot_.empty(), error);
+    screen_ = pf::Screen::open(line.headless, kWidth, kHeight, "Kelvara: " + name_, /*keepFrames=*/!screenshot_.empty(),
+                               error);
     if (!screen_) {
         std::cerr << name_ << ": no window could be opened: " << error << "\n"
                   << "Without a display, run it with --headless (see --help).\n";

@@ -6,11 +6,13 @@
 // takes the next world that is due, steps it once, and hands it back to the pool.
 //
 //   many_worlds [--worlds N] [--threads T] [--steps S]
+//
+// The pool has one thread for each CPU the program may run on (its affinity mask, which
+// `taskset` sets) unless --threads says otherwise; --threads 0 asks for that count too.
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include <kelvara/kelvara.hpp>
+#include <kelvara/platform/options.hpp>
 
 #include "make_verlet.hpp"
 
@@ -29,9 +32,12 @@ using kelvara::examples::makeVerlet;
 
 namespace {
 
+constexpr const char* kUsage = "usage: many_worlds [--worlds N] [--threads T] [--steps S]\n"
+                               "(worlds and steps 1 or more; threads 0 or more, 0 for one per CPU)\n";
+
 struct Settings {
     int worlds = 8;
-    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = 0;  ///< 0: one for each CPU the program may run on
     int steps = 600;
 };
 
@@ -96,21 +102,24 @@ void stepOnPool(std::vector<std::unique_ptr<World>>& worlds, int threads, int st
     }
 }
 
-bool parse(int argc, char** argv, Settings& s)
+// Reads the command line into `s`; false (the reader holding the message) for a bad one.
+bool parse(kelvara::platform::OptionReader& options, Settings& s)
 {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string_view name = argv[i];
-        const std::string_view value = argv[i + 1];
-        int* target = name == "--worlds"    ? &s.worlds
-                      : name == "--threads" ? &s.threads
-                      : name == "--steps"   ? &s.steps
-                                            : nullptr;
-        if (target == nullptr ||
-            std::from_chars(value.data(), value.data() + value.size(), *target).ec != std::errc() || *target < 1) {
-            return false;
+    while (options.next()) {
+        if (options.is("--worlds")) {
+            options.readNumber(s.worlds, 1);
+        } else if (options.is("--threads")) {
+            options.readNumber(s.threads, 0);
+        } else if (options.is("--steps")) {
+            options.readNumber(s.steps, 1);
+        } else {
+            options.unknown();
         }
     }
-    return argc % 2 == 1;
+    if (s.threads == 0) {
+        s.threads = UsableCpus();  // the CPUs of the process's affinity mask
+    }
+    return !options.failed();
 }
 
 }  // namespace
@@ -118,8 +127,9 @@ bool parse(int argc, char** argv, Settings& s)
 int main(int argc, char** argv)
 {
     Settings settings;
-    if (!parse(argc, argv, settings)) {
-        std::fprintf(stderr, "usage: many_worlds [--worlds N] [--threads T] [--steps S] (each 1 or more)\n");
+    kelvara::platform::OptionReader options(argc, argv, {"--worlds", "--threads", "--steps"});
+    if (!parse(options, settings)) {
+        std::fprintf(stderr, "many_worlds: %s\n%s", options.error().c_str(), kUsage);
         return 2;
     }
     std::vector<std::unique_ptr<World>> worlds;
@@ -142,8 +152,8 @@ int main(int argc, char** argv)
         same += hash == fingerprint(alone) ? 1 : 0;
         std::printf("world %d: %016llx\n", k + 1, static_cast<unsigned long long>(hash));
     }
-    std::printf("%d worlds, %d steps each, on %d threads: %.0f steps per second\n", settings.worlds, settings.steps,
-                settings.threads, settings.worlds * settings.steps / seconds.count());
+    std::printf("%d worlds, %d steps each, on %d thread%s: %.0f steps per second\n", settings.worlds, settings.steps,
+                settings.threads, settings.threads == 1 ? "" : "s", settings.worlds * settings.steps / seconds.count());
     std::printf("%d of %d worlds match their run on one thread\n", same, settings.worlds);
     return same == settings.worlds ? 0 : 1;
 }

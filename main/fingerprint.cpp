@@ -1,7 +1,7 @@
 // fingerprint.cpp: the positions hash (FNV-1a over the position bits).
 #include "fingerprint.hpp"
 
-#include <bit>
+#include <cstring>
 
 namespace kelvara::demo {
 
@@ -22,6 +22,14 @@ private:
     std::uint64_t hash_ = 0xCBF29CE484222325ULL;
 };
 
+// The float's bit pattern (std::bit_cast, which the WebAssembly build's standard library lacks).
+std::uint32_t bitsOf(float f)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
 }  // namespace
 
 std::uint64_t PositionsHash(const World& w)
@@ -30,8 +38,8 @@ std::uint64_t PositionsHash(const World& w)
     hash.add(static_cast<std::uint32_t>(w.verletcount));
     for (int i = 0; i < w.verletcount; ++i) {
         const Verlet& v = *w.verlets[static_cast<std::size_t>(i)];
-        hash.add(std::bit_cast<std::uint32_t>(v.X));
-        hash.add(std::bit_cast<std::uint32_t>(v.Y));
+        hash.add(bitsOf(v.X));
+        hash.add(bitsOf(v.Y));
     }
     return hash.value();
 }

@@ -2,7 +2,12 @@
 #include "input.hpp"
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <system_error>
+
+#include <kelvara/platform/options.hpp>
 
 namespace kelvara::sandbox {
 
@@ -14,16 +19,9 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"escape", kKeyEscape},
-    {"space", kKeySpace},
-    {"left", kKeyLeft},
-    {"up", kKeyUp},
-    {"right", kKeyRight},
-    {"down", kKeyDown},
-    {".", kKeyPeriod},
-    {"period", kKeyPeriod},
-    {"mouse-left", kMouseLeft},
-    {"mouse-middle", kMouseMiddle},
+    {"escape", kKeyEscape},       {"space", kKeySpace},    {"left", kKeyLeft},         {"up", kKeyUp},
+    {"right", kKeyRight},         {"down", kKeyDown},      {".", kKeyPeriod},          {"period", kKeyPeriod},
+    {"[", kKeyBracketLeft},       {"]", kKeyBracketRight}, {"mouse-left", kMouseLeft}, {"mouse-middle", kMouseMiddle},
     {"mouse-right", kMouseRight},
 };
 
@@ -45,7 +43,7 @@ std::string parseAction(std::istringstream& words, InputEvent& event)
         words >> name;
         event.code = keyCode(name);
         if (event.code == 0) {
-            return "unknown key '" + name + "'";
+            return "unknown key '" + platform::shown(name) + "'";
         }
         event.kind = action == "release" ? InputEvent::Kind::Release : InputEvent::Kind::Press;
     } else if (action == "move") {
@@ -63,11 +61,11 @@ std::string parseAction(std::istringstream& words, InputEvent& event)
         }
         event.kind = InputEvent::Kind::Wheel;
     } else {
-        return action.empty() ? "an action must follow the frame" : "unknown action '" + action + "'";
+        return action.empty() ? "an action must follow the frame" : "unknown action '" + platform::shown(action) + "'";
     }
     std::string extra;
     if (words >> extra) {
-        return "unexpected '" + extra + "'";
+        return "unexpected '" + platform::shown(extra) + "'";
     }
     return {};
 }
@@ -128,9 +126,9 @@ bool parseScript(const std::string& text, std::vector<ScriptEvent>& out, std::st
         ScriptEvent e;
         std::string why;
         if (!parseNumber(frameText, e.frame) || e.frame < 0) {
-            why = "a line starts with a frame number, 0 or more (got '" + frameText + "')";
+            why = "a line starts with a frame number, 0 or more (got '" + platform::shown(frameText) + "')";
         } else if (e.frame < lastFrame) {
-            why = "frame " + frameText + " comes after frame " + std::to_string(lastFrame);
+            why = "frame " + std::to_string(e.frame) + " comes after frame " + std::to_string(lastFrame);
         } else {
             why = parseAction(words, e.event);
         }
@@ -140,6 +138,41 @@ bool parseScript(const std::string& text, std::vector<ScriptEvent>& out, std::st
         }
         lastFrame = e.frame;
         out.push_back(e);
+    }
+    return true;
+}
+
+bool readScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std::string& error)
+{
+    const std::string named = platform::shown(path);
+    std::error_code status;
+    if (std::filesystem::is_directory(path, status)) {
+        error = named + " is a folder, not a script";
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read the script " + named;
+        return false;
+    }
+    // read in pieces, so an endless source (/dev/zero) stops at the limit
+    std::string text;
+    std::string piece(1 << 16, '\0');
+    while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0) {
+        text.append(piece, 0, static_cast<std::size_t>(file.gcount()));
+        if (text.size() > kMaxScriptBytes) {
+            error = named + " is longer than a script may be (16 MiB)";
+            return false;
+        }
+    }
+    if (file.bad()) {
+        error = "cannot read the script " + named;
+        return false;
+    }
+    std::string why;
+    if (!parseScript(text, out, why)) {
+        error = named + ", " + why;
+        return false;
     }
     return true;
 }

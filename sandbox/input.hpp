@@ -2,6 +2,7 @@
 // text form.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ constexpr int kKeyUp = 38;
 constexpr int kKeyRight = 39;
 constexpr int kKeyDown = 40;
 constexpr int kKeyPeriod = 46;
+constexpr int kKeyBracketLeft = 91;   ///< [: back through the kept frames
+constexpr int kKeyBracketRight = 93;  ///< ]: forward through them
 constexpr int kMouseLeft = 1001;
 constexpr int kMouseMiddle = 1002;
 constexpr int kMouseRight = 1003;
@@ -47,5 +50,13 @@ int keyCode(const std::string& name);
 /// Blank lines and text after '#' are ignored; frames never go back. Returns false and sets
 /// `error` (naming the line) when the text is not a script.
 bool parseScript(const std::string& text, std::vector<ScriptEvent>& out, std::string& error);
+
+/// The largest script read: 16 MiB.
+constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
+
+/// Reads the script in the file at `path` (or what a pipe or device gives, up to the limit).
+/// Returns false and sets `error` (naming the path, and the line when the text is wrong) for a
+/// folder, a file that cannot be read, more than kMaxScriptBytes or a text that is no script.
+bool readScriptFile(const std::string& path, std::vector<ScriptEvent>& out, std::string& error);
 
 }  // namespace kelvara::sandbox

@@ -4,7 +4,8 @@
  *
  *   Pick a scene in the side panel or with the number keys; drag particles with the left
  *   button, spawn with the right, zoom with the wheel, pan with the arrows or the middle
- *   button; space pauses, '.' steps, D toggles the debug drawing, G the grid, R resets.
+ *   button; C puts the view back, space pauses, '.' steps, D toggles the debug drawing, G the
+ *   grid, R resets.
  *
  *   It opens a 1024 x 800 window: the world on the left 800 x 800, the panel on the right.
  *   With --headless it draws the world alone into memory (see --help).
@@ -12,9 +13,7 @@
  ********************************************************************************************/
 
 #include <chrono>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include <SDL.h>
@@ -25,6 +24,7 @@
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/headless.hpp>
 #include <kelvara/platform/host.hpp>
+#include <kelvara/platform/options.hpp>
 #include <kelvara/platform/sdl2.hpp>
 
 #include "frontend.hpp"
@@ -203,31 +203,13 @@ int runWindow(Run& run)
     return run.finish(*window);
 }
 
-bool readScript(const std::string& path, std::vector<ScriptEvent>& out)
-{
-    std::ifstream file(path);
-    if (!file) {
-        std::cerr << "kelvara-sandbox: cannot read the script " << path << "\n";
-        return false;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string error;
-    if (!parseScript(text.str(), out, error)) {
-        std::cerr << "kelvara-sandbox: " << path << ", " << error << "\n";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
     if (const auto error = parseOptions(argc, argv, options)) {
-        std::cerr << "kelvara-sandbox: " << *error << "\nTry 'kelvara-sandbox --help'.\n";
-        return 2;
+        return pf::badCommandLine("kelvara-sandbox", *error);
     }
     if (options.help) {
         std::cout << kUsage;
@@ -240,7 +222,9 @@ int main(int argc, char** argv)
         return 0;
     }
     std::vector<ScriptEvent> script;
-    if (!options.script.empty() && !readScript(options.script, script)) {
+    std::string scriptError;
+    if (!options.script.empty() && !readScriptFile(options.script, script, scriptError)) {
+        std::cerr << "kelvara-sandbox: " << scriptError << "\n";
         return 2;
     }
     Sandbox sandbox(options.seed ? *options.seed : static_cast<std::uint64_t>(pf::MilliSecs()), options.threads);

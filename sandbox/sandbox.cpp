@@ -29,13 +29,10 @@ std::string point(float x, float y)
 
 }  // namespace
 
-double StageTimes::total() const
+double stageTime(const StageTimes& times, int stage)
 {
-    double sum = 0.0;
-    for (double t : ms) {
-        sum += t;
-    }
-    return sum;
+    const double all[kStages] = {times.particles, times.constraints, times.segments, times.walls, times.links};
+    return all[stage];
 }
 
 Sandbox::Sandbox(std::uint64_t seed, int threads) : seed_(seed), threads_(threads), history_(kHistory, 0.0f) {}
@@ -81,16 +78,18 @@ void Sandbox::selectScene(int index)
         *params[i].value = kept[i];
     }
     scene_->build();
+    applyView();
     keepGridFitting();
     steps_ = 0;
     pendingSteps_ = 0;
-    lastTimes_ = {};
     std::fill(history_.begin(), history_.end(), 0.0f);
     historyNext_ = 0;
     counts_ = {};
     marks_ = {};
     wallContactsTotal_ = 0;
     countAfterStep();
+    kept_.clear();
+    keepFrame();
     log("scene " + std::to_string(index + 1) + " " + scenes[static_cast<std::size_t>(index)].name);
 }
 
@@ -127,6 +126,29 @@ void Sandbox::setGrid(bool on)
         world_->gridactive = 0;  // the particle pass tests all pairs again
         log("grid off (all pairs)");
     }
+}
+
+// The scene's view: with screen = (world + cam - centre) * zoom + centre, the world point P is
+// at the zoom centre when cam = centre - P.
+void Sandbox::applyView()
+{
+    const View v = scene_->view();
+    const World& w = *world_;
+    SetZoom(v.zoom, v.zoom);
+    SetCamera(w.zoomcenterx - v.centreX, w.zoomcentery - v.centreY);
+}
+
+void Sandbox::resetView()
+{
+    if (!scene_) {
+        return;
+    }
+    applyView();
+    char text[96];
+    const World& w = *world_;
+    std::snprintf(text, sizeof text, "view reset: zoom %.4g, camera (%.1f, %.1f)", static_cast<double>(w.zoomx),
+                  static_cast<double>(w.camx), static_cast<double>(w.camy));
+    log(text);
 }
 
 // The grid's cells must be at least as wide as the reach of the pair test, which grows when
@@ -169,10 +191,17 @@ void Sandbox::press(const InputEvent& e)
             break;
         }
         case kKeySpace: setPaused(!paused_); break;
+        case kKeyBracketLeft:
+        case kKeyBracketRight:
+            scrubbing_ = code == kKeyBracketLeft ? -1 : 1;
+            scrubbed_ = true;
+            rewindBy(scrubbing_);
+            break;
         case kKeyPeriod: stepOnce(); break;
         case 'D': setDebugDrawing(!debugDrawing_); break;
         case 'G': setGrid(!gridOn()); break;
         case 'R': reset(); break;
+        case 'C': resetView(); break;
         case kKeyEscape:
             quit_ = true;
             log("quit");
@@ -189,6 +218,8 @@ void Sandbox::release(int code)
 {
     if (code == kMouseLeft) {
         dropGrab();
+    } else if (code == kKeyBracketLeft || code == kKeyBracketRight) {
+        scrubbing_ = 0;
     } else if (code == kMouseMiddle) {
         panning_ = false;
     } else if (code >= kKeyLeft && code <= kKeyDown) {
@@ -314,17 +345,26 @@ void Sandbox::update()
         MoveCamera(panX * kPanStep / w.zoomx, panY * kPanStep / w.zoomy);
     }
     applyDrag(/*releasing=*/false);
+    if (scrubbing_ != 0) {  // held [ or ]: a kept frame further each frame
+        if (!scrubbed_) {
+            rewindBy(scrubbing_);
+        }
+        scrubbed_ = false;
+        return;
+    }
     if (paused_ && pendingSteps_ == 0) {
         return;
     }
     if (pendingSteps_ > 0) {
         --pendingSteps_;
     }
+    forgetFramesAfterShown();
     scene_->beforeStep(steps_);
     keepGridFitting();
     step();
     scene_->afterStep(counts_);
     ++steps_;
+    keepFrame();
 }
 
 void Sandbox::log(const std::string& line) const

@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <kelvara/kelvara.hpp>
+#include <kelvara/platform/random.hpp>
 
 #include "input.hpp"
 #include "scene.hpp"
@@ -21,17 +23,13 @@ namespace kelvara::sandbox {
 constexpr int kStages = 5;
 constexpr const char* kStageNames[kStages] = {"particles", "constraints", "segments", "walls", "fluid links"};
 
-/// How long each stage of one step took, in milliseconds.
-struct StageTimes {
-    std::array<double, kStages> ms{};
-    double total() const;
-};
+/// Stage `stage` (0 to kStages - 1, in kStageNames' order) of a step's times, in milliseconds.
+double stageTime(const StageTimes& times, int stage);
 
-/// A contact mark of the last step: where a particle met a solid constraint, or the quad a
-/// wall swept over a particle's old position, in world units.
+/// A contact mark of the last step: where a particle met a solid constraint, in world units
+/// (the step's wall-contact events).
 struct Marks {
     std::vector<Point> contacts;
-    std::vector<std::vector<float>> sweeps;
 };
 
 class Sandbox {
@@ -69,11 +67,14 @@ public:
     void setDebugDrawing(bool on);
     bool gridOn() const;
     void setGrid(bool on);
+    /// Puts the camera back where the scene starts: its own zoom and place (key C).
+    void resetView();
     bool quitRequested() const { return quit_; }
     /// The particle held by the mouse, or nullptr.
     const Ref<Verlet>& grabbed() const { return grabbed_; }
 
-    const StageTimes& lastTimes() const { return lastTimes_; }
+    /// The stages' times of the last step, as the world's profile has them.
+    const StageTimes& lastTimes() const { return Profile(*world_).last; }
     /// Total step times of the last kHistory steps, oldest first.
     static constexpr int kHistory = 240;
     std::vector<float> history() const;
@@ -81,6 +82,19 @@ public:
     const Marks& marks() const { return marks_; }
     /// Wall contacts over all steps since the scene was built.
     long long wallContactsTotal() const { return wallContactsTotal_; }
+
+    // ==== Rewind: a snapshot of every frame, the last kRewindFrames ====
+    /// Ten seconds at 60 frames a second.
+    static constexpr int kRewindFrames = 600;
+    /// Frames kept to go back to, the one shown among them (at least 1 once a scene is built).
+    int keptFrames() const { return static_cast<int>(kept_.size()); }
+    /// The place of the frame shown among them: 0 the oldest, keptFrames() - 1 the newest.
+    int shownFrame() const { return shown_; }
+    /// Shows kept frame `place` (clamped): the world as it was then, its step count, paused.
+    /// Stepping on from there forgets the frames after it. The view stays as it is.
+    void rewindTo(int place);
+    /// rewindTo(shownFrame() + frames): back (negative) or forward through the kept frames.
+    void rewindBy(int frames);
 
     /// How many actions have been told so far (whether or not a log is set).
     long long actions() const { return actions_; }
@@ -100,10 +114,13 @@ private:
     void dropGrab();
     void applyDrag(bool releasing);
     void keepGridFitting();
+    void applyView();
     void drawMarks() const;
     void drawGridLines() const;
     void drawStatus() const;
     void log(const std::string& line) const;
+    void keepFrame();
+    void forgetFramesAfterShown();
 
     std::uint64_t seed_;
     int threads_;
@@ -127,7 +144,6 @@ private:
     Point grabTarget_{};
     Point grabMotion_{};  ///< its last move, given back as velocity when released
 
-    StageTimes lastTimes_;
     std::vector<float> history_;  ///< a ring of kHistory totals
     int historyNext_ = 0;
     Counts counts_;
@@ -135,6 +151,18 @@ private:
     long long wallContactsTotal_ = 0;
     std::ostream* log_ = nullptr;
     mutable long long actions_ = 0;
+
+    /// A frame to go back to: the world, its step count, and the program's random numbers
+    /// (which the scenes draw spawns from), as the frame ended.
+    struct KeptFrame {
+        Snapshot snapshot;
+        long long steps = 0;
+        platform::Random random;
+    };
+    std::deque<KeptFrame> kept_;
+    int shown_ = 0;
+    int scrubbing_ = 0;      ///< -1 while [ is held, +1 while ] is held
+    bool scrubbed_ = false;  ///< the press itself went one frame: the frame it came in goes no further
 };
 
 }  // namespace kelvara::sandbox

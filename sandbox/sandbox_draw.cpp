@@ -4,11 +4,16 @@
 
 #include <algorithm>
 
+#include <kelvara/platform/detail/text.hpp>
+
 namespace kelvara::sandbox {
 
 namespace {
 
 constexpr float kGridLinesFrom = 40.0f;  // window pixels: finer cells would grey the whole view
+constexpr float kStatusX = 6.0f;         // the status line's top-left corner, window pixels
+constexpr float kStatusY = 4.0f;
+constexpr float kPlateMargin = 4.0f;  // the plate under it reaches this far past the text
 
 }  // namespace
 
@@ -34,20 +39,13 @@ void Sandbox::draw()
     layer.setColor(255, 255, 255);
 }
 
-// The engine's contact marks, where it drew them (world units), now through the view: a
-// red disc where a particle met a wall, a yellow outline of a quad a wall swept.
+// The last step's wall contacts (its events), through the view: a red disc where a particle
+// met a wall.
 void Sandbox::drawMarks() const
 {
     DrawLayer& layer = drawLayer();
     layer.setAlpha(1.0f);
     layer.setBlend(kBlendAlpha);
-    layer.setColor(255, 200, 0);
-    for (const std::vector<float>& quad : marks_.sweeps) {
-        for (std::size_t i = 0; i + 1 < quad.size(); i += 2) {
-            const std::size_t j = (i + 2) % quad.size();
-            drawWorldLine(quad[i], quad[i + 1], quad[j], quad[j + 1]);
-        }
-    }
     layer.setColor(255, 60, 60);
     const World& w = *world_;
     const float r = 4.0f * w.zoomx;
@@ -81,20 +79,30 @@ void Sandbox::drawGridLines() const
 }
 
 // Scene and particle count in the top-left corner: what a screenshot needs to say what it
-// shows. Timings are left to the panel, so a screenshot of a run is the same every time.
+// shows. Timings are left to the panel, so a screenshot of a run is the same every time. The
+// line lies on a dark plate of its own size, so the world under it cannot cover it.
 void Sandbox::drawStatus() const
 {
-    DrawLayer& layer = drawLayer();
-    layer.setColor(255, 255, 255);
-    layer.setAlpha(1.0f);
-    layer.setBlend(kBlendAlpha);
     const SceneEntry& entry = sceneList()[static_cast<std::size_t>(sceneIndex_)];
     std::string line =
         std::to_string(sceneIndex_ + 1) + " " + entry.title + "   " + std::to_string(counts_.particles) + " particles";
     if (paused_) {
         line += "   paused";
     }
-    layer.drawText(line, 6.0f, 4.0f);
+    DrawLayer& layer = drawLayer();
+    layer.setBlend(kBlendAlpha);
+    platform::detail::TextMask size;
+    if (platform::detail::renderText(line, size)) {
+        const float right = kStatusX + static_cast<float>(size.width) + kPlateMargin;
+        const float bottom = kStatusY + static_cast<float>(size.height) + kPlateMargin;
+        const float left = kStatusX - kPlateMargin, top = kStatusY - kPlateMargin;
+        layer.setColor(0, 0, 0);
+        layer.setAlpha(0.75f);
+        layer.drawPolygon({left, top, right, top, right, bottom, left, bottom});
+    }
+    layer.setColor(255, 255, 255);
+    layer.setAlpha(1.0f);
+    layer.drawText(line, kStatusX, kStatusY);
 }
 
 }  // namespace kelvara::sandbox

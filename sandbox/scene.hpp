@@ -29,9 +29,21 @@ struct Counts {
     int constraints = 0;
     int solid = 0;
     int segments = 0;
-    int wallContacts = 0;    ///< particles caught by a solid constraint in the last step
-    int segmentTouches = 0;  ///< particles that touched a segment in the last step
-    int fluidLinks = 0;      ///< fluid links made in the last step
+    // what the last step reported (Events())
+    int wallContacts = 0;        ///< particles caught by a solid constraint
+    int segmentContacts = 0;     ///< contacts with segments
+    int fluidLinks = 0;          ///< fluid links made
+    int breaks = 0;              ///< constraints that broke
+    int reactions = 0;           ///< fluid reactions that fired
+    long long pairContacts = 0;  ///< particle pairs that touched
+};
+
+/// How a scene is seen when it is built and after C: the zoom, and the world point shown at the
+/// centre of the view. By default all of the world at zoom 1.
+struct View {
+    float zoom = 1.0f;
+    float centreX = static_cast<float>(kWorldSize) / 2.0f;
+    float centreY = static_cast<float>(kWorldSize) / 2.0f;
 };
 
 /// What a scene shows, checked from the world as it stands: a line of text and whether it holds.
@@ -60,6 +72,8 @@ public:
     virtual void drawOverlay() {}
     /// The scene's own settings.
     virtual std::vector<Param> params() { return {}; }
+    /// How the scene is first seen.
+    virtual View view() const { return {}; }
     /// What the scene shows, for the report and the tests.
     virtual Claim claim() const = 0;
 };

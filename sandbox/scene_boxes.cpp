@@ -15,8 +15,8 @@ namespace {
 
 // The boxes fall into a bin: the world's bounds, narrowed and raised to it. A bound holds
 // whatever presses on it (a segment lets a particle through that the pile above pushes across).
-constexpr int kBinLeft = 300;
-constexpr int kBinWidth = 200;
+constexpr int kBinLeft = 340;
+constexpr int kBinWidth = 120;
 constexpr int kFloorY = 770;
 
 class Boxes final : public Scene {
@@ -68,6 +68,14 @@ public:
         drawWorldLine(left, floor, right, floor);
         drawWorldLine(right, floor, right, 300);
         drawLayer().setColor(255, 255, 255);
+    }
+
+    // Close on the bin, its floor at the bottom of the view: a box spans about 24 pixels.
+    View view() const override
+    {
+        constexpr float zoom = 4.0f;
+        const float shown = static_cast<float>(kWorldSize) / zoom;  // world units across the view
+        return {zoom, static_cast<float>(kBinLeft + kBinWidth / 2), static_cast<float>(kFloorY) + 6.0f - shown / 2.0f};
     }
 
     std::vector<Param> params() override

@@ -74,7 +74,8 @@ public:
     {
         const int group = std::clamp(static_cast<int>(std::lround(spawnGroup_)), 1, 3) - 1;
         for (int i = 0; i < 5; ++i) {
-            ball(kGroups[group], x + static_cast<float>(Rnd(-10, 10)), y + static_cast<float>(Rnd(-10, 10)));
+            const float dy = static_cast<float>(Rnd(-10, 10));  // drawn before dx, as always
+            ball(kGroups[group], x + static_cast<float>(Rnd(-10, 10)), y + dy);
         }
     }
 

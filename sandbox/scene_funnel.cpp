@@ -57,7 +57,11 @@ public:
         RotatePolyseg(paddle_, paddleSpeed_, kPaddleX, kPaddleY);  // ends 200 units from the centre
         const long long every = std::lround(pourEvery_);
         if (every > 0 && step % every == 0 && alive() < std::lround(maxBalls_)) {
-            ball(static_cast<float>(Rnd(150, 650)), 30.0f, static_cast<float>(Rnd(-1, 1)), 0.0f, false);
+            // one number a statement (a call's arguments go in the order the compiler chooses): vx
+            // is drawn before x, as always
+            const auto vx = static_cast<float>(Rnd(-1, 1));
+            const auto x = static_cast<float>(Rnd(150, 650));
+            ball(x, 30.0f, vx, 0.0f, false);
         }
         const long long fastEvery = std::lround(fastEvery_);
         if (fastEvery > 0 && step % fastEvery == fastEvery / 2) {
@@ -120,7 +124,8 @@ private:
         if (fast) {
             b->color(255, 80, 80);
         } else {
-            b->color(static_cast<int>(Rnd(80, 140)), static_cast<int>(Rnd(160, 230)), 255);
+            const int green = static_cast<int>(Rnd(160, 230));  // drawn before red, as always
+            b->color(static_cast<int>(Rnd(80, 140)), green, 255);
         }
     }
 

@@ -38,7 +38,8 @@ public:
     void spawn(float x, float y) override
     {
         for (int i = 0; i < 100; ++i) {
-            particle(x + static_cast<float>(Rnd(-30, 30)), y + static_cast<float>(Rnd(-30, 30)));
+            const float dy = static_cast<float>(Rnd(-30, 30));  // drawn before dx, as always
+            particle(x + static_cast<float>(Rnd(-30, 30)), y + dy);
         }
     }
 
@@ -66,7 +67,11 @@ private:
     void particle(float x, float y)
     {
         Ref<Verlet> p = makeVerlet({.x = x, .y = y, .radius = kRadius, .id = ++made_, .friction = 0.02f});
-        p->color(static_cast<int>(Rnd(120, 255)), static_cast<int>(Rnd(120, 255)), static_cast<int>(Rnd(120, 255)));
+        // One number a statement: the order of a call's arguments is the compiler's to choose.
+        // Blue is drawn first, then green, then red, as the scene has always drawn them.
+        const int blue = static_cast<int>(Rnd(120, 255));
+        const int green = static_cast<int>(Rnd(120, 255));
+        p->color(static_cast<int>(Rnd(120, 255)), green, blue);
     }
 
     int made_ = 0;

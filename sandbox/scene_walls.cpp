@@ -114,7 +114,8 @@ private:
     void ball(float x, float y)
     {
         Ref<Verlet> b = makeVerlet({.x = x, .y = y, .radius = 5, .id = ++made_, .friction = 0.01f});
-        b->color(static_cast<int>(Rnd(150, 255)), static_cast<int>(Rnd(150, 255)), 255);
+        const int green = static_cast<int>(Rnd(150, 255));  // drawn before red, as always
+        b->color(static_cast<int>(Rnd(150, 255)), green, 255);
     }
 
     std::vector<Ref<Verlet>> fixed_;

@@ -21,6 +21,8 @@ int codeOfKey(SDL_Keycode key)
         case SDLK_SPACE: return kKeySpace;
         case SDLK_PERIOD:
         case SDLK_KP_PERIOD: return kKeyPeriod;
+        case SDLK_LEFTBRACKET: return kKeyBracketLeft;
+        case SDLK_RIGHTBRACKET: return kKeyBracketRight;
         case SDLK_LEFT: return kKeyLeft;
         case SDLK_UP: return kKeyUp;
         case SDLK_RIGHT: return kKeyRight;

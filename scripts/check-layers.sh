@@ -3,9 +3,10 @@
 # Usage: scripts/check-layers.sh [ROOT]   (default: the top of this tree)
 #
 # Under engine/src each folder may include only itself and the folders below it:
-#     core  <-  rules  <-  grid, solver  <-  step  <-  the public units (engine/src/*.cpp)
+#     core  <-  rules  <-  grid, solver  <-  step  <-  state  <-  the public units (engine/src/*.cpp)
 # so core includes core; rules core and rules; grid core, rules and grid; solver core, rules
-# and solver; step all four and itself; the units anything. Every one of them may include the
+# and solver; step all four and itself; state (snapshots, which read everything) all five and
+# itself; the units anything. Every one of them may include the
 # public headers (<kelvara/...>). The public headers (engine/include/kelvara) include only each
 # other and the standard library, never an internal header. Outside the engine only tests/,
 # bench/ and the fuzz target reach the internals; platform/ may take core/ (the lane types).
@@ -22,7 +23,8 @@ allowed = {
     "grid": {"core", "rules", "grid"},
     "solver": {"core", "rules", "solver"},
     "step": {"core", "rules", "grid", "solver", "step"},
-    "": {"core", "rules", "grid", "solver", "step"},  # the public units
+    "state": {"core", "rules", "grid", "solver", "step", "state"},
+    "": {"core", "rules", "grid", "solver", "step", "state"},  # the public units
 }
 quoted = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 angled = re.compile(r'^\s*#\s*include\s+<(kelvara/[^>]+)>')
@@ -72,5 +74,5 @@ if faults:
     for fault in faults:
         print("  " + fault)
     sys.exit(1)
-print("check-layers: the engine's includes follow core <- rules <- grid, solver <- step <- units")
+print("check-layers: the engine's includes follow core <- rules <- grid, solver <- step <- state <- units")
 PY

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # check_layers_test.sh: the layer check passes on this tree and fails on a copy of the engine
-# with one include planted against the direction (a core header reaching into step/, and a
-# public header reaching an internal one).
+# with one include planted against the direction (a core header reaching into step/, a step
+# header reaching the snapshots above it, and a public header reaching an internal one).
 # Usage: tests/check_layers_test.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 source_dir=$1
@@ -26,5 +26,6 @@ plant() {  # plant FILE INCLUDE: a copy of the engine with INCLUDE added to FILE
 }
 plant engine/src/core/assert.hpp '"step/context.hpp"'
 plant engine/src/rules/bounds.hpp '"grid/copy.hpp"'
+plant engine/src/step/context.hpp '"state/take.hpp"'
 plant engine/include/kelvara/world.hpp '"core/lanes.hpp"'
 echo "check-layers: fails on each planted include"

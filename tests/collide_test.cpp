@@ -303,6 +303,93 @@ TEST(CollideAllPairs, PairMetOnceWhenAReactionMovesTheLastParticle)
     EXPECT_EQ(allPairs.pLx, removedBefore.pLx);
 }
 
+// The live order after a removal, on each path. Slot 0 (fluid ID 1) removes slot 1 (fluid ID 2)
+// in its turn; the last particle, a fluid one (L), moves into slot 1. The all-pairs pass walks
+// the live registry, so L takes its turn next, in slot 1, and bonds with the solid particle of
+// slot 2 as first (a link of kind 2: only v1 fluid); L's old slot 4 is passed over as having
+// had its turn. The grid offers pairs in its cells' order, which placing laid down in registry
+// order before the walk: slot 2 before L in their shared cell, so the link is (slot 2, L) of
+// kind 3. Either way the link is made once and the registry stays intact.
+struct LiveOrderCase {
+    const char* name;
+    bool grid;
+    bool lFirst;  // L is the link's v1
+    int kind;
+};
+constexpr LiveOrderCase kLiveOrderCases[] = {
+    {"AllPairsGivesTheMovedParticleItsTurnInItsNewSlot", false, true, 2},
+    {"GridKeepsTheCellsOrderFromPlacing", true, false, 3},
+};
+class LiveOrder : public KelvaraTest, public ::testing::WithParamInterface<LiveOrderCase> {};
+TEST_P(LiveOrder, LinkAfterAReactionMovesTheLastParticle)
+{
+    const LiveOrderCase& c = GetParam();
+    SetBounds(0, 0, 400, 400);
+    w.gravityy = 0.0f;
+    if (c.grid) {
+        Grid::Activate(8);
+    }
+    const auto at = [](float x, float y, int id, int fluid, int flid) {
+        return makeVerlet({.x = x, .y = y, .radius = 1, .id = id, .fluid = fluid, .flrad = 5, .flid = flid});
+    };
+    auto first = at(100, 100, 1, 0, 1);
+    auto removed = at(102, 100, 2, 0, 2);
+    auto solid = at(300, 302, 3, 0, 0);
+    at(50, 50, 4, 0, 0);
+    auto moved = at(300, 300, 5, 1, 0);  // L
+    FLReaction::Create(1, 2, 0, 1, nullptr, nullptr);
+    Verlet::Update();
+    EXPECT_EQ(removed->deleted, 1);
+    EXPECT_EQ(first->deleted, 0);
+    EXPECT_EQ(moved->index, 1);
+    ASSERT_EQ(w.flconstraintcount, 1);
+    const flconstraint& link = *w.flconstraints[0];
+    EXPECT_EQ(link.v1, c.lFirst ? moved : solid);
+    EXPECT_EQ(link.v2, c.lFirst ? solid : moved);
+    EXPECT_EQ(link.v1v2flag, c.kind);
+    EXPECT_EQ(detail::checkRegistries(w), "");
+}
+INSTANTIATE_TEST_SUITE_P(Collide, LiveOrder, ::testing::ValuesIn(kLiveOrderCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Every pair of the survivors meets once, whichever particles reactions remove mid-pass: 30
+// particles within reach of each other, with fluid IDs 1, 2 and 0 in turn through the slots;
+// a reaction removes every ID-2 particle at its first meeting with an ID-1 one, so the last
+// particle moves now into a slot the loops have passed, now into one they have yet to reach.
+// Some survivors are fixed: met by every active survivor, they meet no fixed one. A contact
+// lowers each fricap by the partner's friccr, 1/1024 for a survivor and 0 for an ID-2 particle,
+// so each survivor's fricap counts the survivors it met, exactly: a pair met twice (a second
+// turn, a partner met in two slots) or missed shows.
+TEST_F(CollideTest, AllPairsMeetsEverySurvivingPairOnceWhateverIsRemoved)
+{
+    std::vector<Ref<Verlet>> all;
+    for (int i = 0; i < 30; ++i) {
+        const float x = static_cast<float>(i % 6) * 0.5f;
+        const float y = static_cast<float>(i / 6) * 0.5f;
+        const int flid = i % 3 == 0 ? 1 : i % 3 == 1 ? 2 : 0;
+        const int active = i % 6 == 2 ? 0 : 1;
+        all.push_back(makeVerlet({.x = x, .y = y, .radius = 40.0f, .id = 100 + i, .active = active, .flid = flid}));
+        all.back()->friccr = flid == 2 ? 0.0f : 1.0f / 1024.0f;
+    }
+    FLReaction::Create(1, 2, 0, 1, nullptr, nullptr);
+    Verlet::Update();
+    ASSERT_EQ(detail::checkRegistries(w), "");
+    ASSERT_EQ(w.verletcount, 20) << "every ID-2 particle is removed";
+    int activeSurvivors = 0;
+    for (int i = 0; i < w.verletcount; ++i) {
+        activeSurvivors += w.verlets[static_cast<std::size_t>(i)]->active;
+    }
+    EXPECT_EQ(activeSurvivors, 15);
+    for (const Ref<Verlet>& p : all) {
+        if (p->deleted != 0) {
+            continue;
+        }
+        const float met = (1.0f - p->fricap) * 1024.0f;
+        EXPECT_EQ(met, static_cast<float>(p->active != 0 ? w.verletcount - 1 : activeSurvivors))
+            << "the particle created " << (&p - all.data()) << "th, now in slot " << p->index;
+    }
+}
+
 // ==== Degenerate masses ====
 
 TEST_F(CollideTest, MassesSummingToZeroGiveNoResponse)

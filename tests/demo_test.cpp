@@ -204,5 +204,42 @@ TEST(DemoProgram, UnwritableScreenshotIsAnError)
     EXPECT_NE(run.err.find("/nonexistent-dir/shot.png"), std::string::npos) << run.err;
 }
 
+// The names in the artefacts folder that start with `start`: a temporary file left behind shows.
+std::vector<std::string> artifactsStartingWith(const std::string& start)
+{
+    std::vector<std::string> found;
+    for (const fs::directory_entry& e : fs::directory_iterator(KELVARA_ARTIFACTS)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with(start)) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+TEST(DemoProgram, AScreenshotThatCannotBeWrittenKeepsWhatWasThere)
+{
+    // A picture from before, and a write that breaks off: files are limited to 1 or 2 KiB
+    // (ulimit counts 512- or 1024-byte blocks, as the shell has it), the frame takes about 8.
+    const fs::path shot = artifact(".png");
+    fs::remove_all(shot);
+    std::ofstream(shot, std::ios::binary) << "an older picture";
+    const DemoRun run =
+        runDemo("--headless --frames 3 --screenshot '" + shot.string() + "'", "trap '' XFSZ; ulimit -f 2;");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write the screenshot " + shot.string()), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(shot), "an older picture");
+    EXPECT_EQ(artifactsStartingWith("." + shot.filename().string()), std::vector<std::string>{})
+        << "no temporary file is left";
+
+    // a folder where the screenshot should go stays a folder
+    fs::remove_all(shot);
+    fs::create_directories(shot / "inside");
+    const DemoRun folder = runDemo("--headless --frames 1 --screenshot '" + shot.string() + "'");
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_TRUE(fs::is_directory(shot / "inside"));
+    fs::remove_all(shot);
+}
+
 }  // namespace
 }  // namespace kelvara::testing

@@ -28,8 +28,9 @@ TEST_F(EventsTest, TornConstraintsAreReportedInSlotOrderWithTheirStretch)
     auto holds = Constraint::Create(makeVerlet({.x = 100, .y = 100, .id = 1, .active = 0}),
                                     makeVerlet({.x = 100, .y = 130, .id = 1}), 1.0f, /*breakpoint=*/50, 0,
                                     /*length=*/20.0f);
-    auto tears = Constraint::Create(makeVerlet({.x = 200, .y = 100, .id = 1}), makeVerlet({.x = 200, .y = 130, .id = 1}),
-                                    1.0f, /*breakpoint=*/5, 0, /*length=*/10.0f);
+    auto tears =
+        Constraint::Create(makeVerlet({.x = 200, .y = 100, .id = 1}), makeVerlet({.x = 200, .y = 130, .id = 1}), 1.0f,
+                           /*breakpoint=*/5, 0, /*length=*/10.0f);
     auto tearsToo = Constraint::Create(makeVerlet({.x = 300, .y = 100, .id = 1}),
                                        makeVerlet({.x = 300, .y = 160, .id = 1}), 1.0f, /*breakpoint=*/5, 0,
                                        /*length=*/20.0f);
@@ -58,7 +59,8 @@ TEST_F(EventsTest, BothSolverRoutesReportTheSameBreaks)
         world.gravityy = 0.1f;
         std::vector<Ref<Verlet>> chain;
         for (int i = 0; i < 6; ++i) {
-            chain.push_back(makeVerlet({.x = 100.0f + 13.0f * static_cast<float>(i), .y = 100, .id = 1, .active = i == 0 ? 0 : 1}));
+            chain.push_back(
+                makeVerlet({.x = 100.0f + 13.0f * static_cast<float>(i), .y = 100, .id = 1, .active = i == 0 ? 0 : 1}));
         }
         for (int i = 0; i + 1 < 6; ++i) {
             Constraint::Create(chain[i], chain[i + 1], 1.0f, /*breakpoint=*/2 + i, 0, /*length=*/10.0f);
@@ -222,8 +224,14 @@ TEST_F(EventsTest, LinksAreCountedByPairOfFluidIds)
 {
     // three of fluid 4 in a row, each within bonding distance of the next, and one of fluid 3
     for (int i = 0; i < 3; ++i) {
-        makeVerlet({.x = 100.0f + 4.0f * static_cast<float>(i), .y = 100, .radius = 2, .id = 10 + i, .fluid = 1,
-                    .flrad = 2.5f, .fllen = 2, .flid = 4});
+        makeVerlet({.x = 100.0f + 4.0f * static_cast<float>(i),
+                    .y = 100,
+                    .radius = 2,
+                    .id = 10 + i,
+                    .fluid = 1,
+                    .flrad = 2.5f,
+                    .fllen = 2,
+                    .flid = 4});
     }
     makeVerlet({.x = 96, .y = 100, .radius = 2, .id = 20, .fluid = 1, .flrad = 2.5f, .fllen = 2, .flid = 3});
     step();
@@ -256,8 +264,10 @@ TEST_F(EventsTest, EventsAreTheSameAtEveryThreadCount)
         detail::testing::forceSharingSmallStages(world, threads > 1);
         Polyseg::Create(0, 380, 400, 390, 0.0f, /*id=*/9);
         for (int i = 0; i < 400; ++i) {
-            makeVerlet({.x = 20.0f + 7.0f * static_cast<float>(i % 50), .y = 300.0f + 7.0f * static_cast<float>(i / 50),
-                        .radius = 4, .id = i + 1});
+            makeVerlet({.x = 20.0f + 7.0f * static_cast<float>(i % 50),
+                        .y = 300.0f + 7.0f * static_cast<float>(i / 50),
+                        .radius = 4,
+                        .id = i + 1});
         }
         if (grid) {
             Grid::Activate(8);
@@ -337,8 +347,7 @@ TEST(WorkerWorldDeathTest, AWorkerThatAsksForTheCurrentWorldFailsLoudly)
             std::atomic<int> started{0};
             auto askOnWorkers = [&started](int) {
                 started.fetch_add(1);
-                while (started.load() < 2) {
-                }
+                while (started.load() < 2) {}
                 (void)world();
             };
             detail::engine(stepped).workers.run(2, 2, askOnWorkers);

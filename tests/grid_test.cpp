@@ -146,7 +146,8 @@ TEST_F(GridTest, WorldStepOnReversedBoundsPairsNothing)
 }
 
 // Bounds that span most of the int range, whose width has no int, still lay their cells; a
-// layout of more than four million cells is refused like a cell size of 0.
+// layout whose cells would take more than the grid's memory limit is refused like a cell size
+// of 0, and changes nothing.
 TEST_F(GridTest, ActivateOnExtremeBounds)
 {
     w.boundleft = -2'000'000'000;
@@ -159,9 +160,53 @@ TEST_F(GridTest, ActivateOnExtremeBounds)
     EXPECT_EQ(Grid::Activate(1000), 0);  // 4 million columns of 4 million rows
     EXPECT_EQ(w.gridsize, 1 << 28);
     EXPECT_EQ(w.gridcolumns, 15);
-    SetBounds(0, 0, 2048, 2048);
-    EXPECT_EQ(Grid::Activate(1), 0) << "2049 x 2049 cells, just over 2^22";
-    EXPECT_EQ(Grid::Activate(2), 1) << "1025 x 1025 cells";
+    const int rows = static_cast<int>(detail::kMaxCells / 8192) + 1;  // 8,192 columns of these: just over
+    SetBounds(0, 0, 8191, rows - 1);
+    EXPECT_EQ(Grid::Activate(1), 0) << "8192 x " << rows << " cells, just over " << detail::kMaxCells;
+    EXPECT_EQ(w.gridsize, 1 << 28);
+    EXPECT_EQ(Grid::Activate(2), 1) << "4096 x " << (rows + 1) / 2 << " cells";
+    EXPECT_EQ(w.gridcolumns, 4096);
+}
+
+// A world of 20,000 x 20,000 at cells of 8 (6.25 million cells, more than the 2^22 once refused)
+// activates and steps with the grid: piles far apart touch within themselves, and the cells the
+// particles leave are empty again.
+TEST_F(GridTest, ALargeWorldStepsWithTheGrid)
+{
+    SetBounds(0, 0, 20000, 20000);
+    ASSERT_EQ(Grid::Activate(8), 1);
+    EXPECT_EQ(w.gridcolumns * w.gridrows, 2501 * 2501);
+    w.gravityy = 0.0f;
+    std::vector<Ref<Verlet>> made;
+    for (const float corner : {100.0f, 19900.0f}) {
+        for (int i = 0; i < 50; ++i) {
+            made.push_back(makeVerlet({.x = corner + static_cast<float>(i % 10) * 3.0f,
+                                       .y = corner + static_cast<float>(i / 10) * 3.0f,
+                                       .id = static_cast<int>(made.size()),
+                                       .friction = 0.1f}));
+        }
+    }
+    step();
+    std::set<const Grid*> left;
+    for (const Ref<Verlet>& v : made) {
+        EXPECT_LT(v->fricap, 1.0f) << "every particle of a pile touches a neighbour";
+        left.insert(v->GD);
+        const float by = v->X < 1000.0f ? 1000.0f : -1000.0f;  // carried far off, into other cells
+        v->X += by;
+        v->OX += by;
+    }
+    step();
+    std::set<const Grid*> now;
+    for (const Ref<Verlet>& v : made) {
+        now.insert(v->GD);
+        EXPECT_EQ(left.count(v->GD), 0u);
+    }
+    int held = 0;
+    for (const Ref<Grid>& cell : w.grids) {
+        held += cell->VIGcount;
+        EXPECT_TRUE(cell->VIGcount == 0 || now.count(cell.get()) == 1) << "a cell left behind still holds particles";
+    }
+    EXPECT_EQ(held, 100);
 }
 
 TEST_F(GridTest, ReactivationDropsOldCellsAndForgetsThem)

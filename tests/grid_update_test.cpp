@@ -144,10 +144,15 @@ Snapshot snapshot(SceneWorld& s)
 class GridUpdate : public KelvaraTest, public ::testing::WithParamInterface<SceneCase> {};
 
 // The fast paths a walk can take: each lane type of the scans, with the crowded scene's paths
-// (contacts on the copy, the cells' edges and the solid lane test) off and on.
+// (contacts on the copy, the cells' edges and the solid lane test) off and on, and the scans
+// fenced at their range's end (as walks at once take them) or reading past it.
+// The placing too: a sparse one (laid for the cells holding particles only, as for a grid of
+// many more cells than particles) with each lane type's scans.
 struct WalkPath {
     detail::lanes::LaneSet lanes;
     int crowded;
+    bool fenced;
+    bool sparse = false;
 };
 
 std::vector<WalkPath> walkPaths()
@@ -155,7 +160,10 @@ std::vector<WalkPath> walkPaths()
     std::vector<WalkPath> paths;
     for (const detail::lanes::LaneSet lanes : detail::testing::laneSets()) {
         for (const int crowded : {0, 1}) {
-            paths.push_back({lanes, crowded});
+            for (const bool fenced : {false, true}) {
+                paths.push_back({lanes, crowded, fenced});
+            }
+            paths.push_back({lanes, crowded, false, true});
         }
     }
     return paths;
@@ -165,12 +173,15 @@ void force(World& w, const WalkPath& path)
 {
     detail::testing::forceScanLanes(w, path.lanes);
     detail::testing::forceCrowded(w, path.crowded);
+    detail::testing::forceFencedScans(w, path.fenced);
+    detail::testing::forceSparsePlacing(w, path.sparse ? 1 : 0);
 }
 
 std::string describe(const WalkPath& path)
 {
     return std::string("scans on ") + detail::testing::nameOf(path.lanes) +
-           (path.crowded != 0 ? " lanes, crowded paths" : " lanes, sparse paths");
+           (path.crowded != 0 ? " lanes, crowded paths" : " lanes, sparse paths") + (path.fenced ? ", fenced" : "") +
+           (path.sparse ? ", sparse placing" : "");
 }
 
 void expectSameAsPlainPass(const SceneCase& c, const WalkPath& path);

@@ -4,8 +4,9 @@
 // spans), samples the picture as the layer's rules say (nearest texel, or bilinear between
 // texel centres with clamped edges and colours weighed by alpha) and blends the tinted sample
 // onto what was below. Turns of 0, 90, 45 degrees and odd angles, mirrored, enlarged and
-// shrunk pictures, partly off the window, filtered and not, in every blend mode; each of the
-// layer's picture loops (the plain one, and the AVX2 one where the processor has it).
+// shrunk pictures, partly off the window, filtered and not, in every blend mode; in every way
+// the layer can draw them (each lane type the processor runs, and the Scalar lanes numbering
+// pixels in 64 bits), every one of them also held bit for bit to the Scalar lanes.
 //
 // Tolerance: the layer and the reference reach a pixel centre's position in the picture by
 // different sums, which can differ in the last bits. Where that position lies within 1e-9
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -38,18 +40,14 @@ namespace {
 constexpr int kWidth = 64, kHeight = 48;
 constexpr double kNear = 1e-9;  // picture pixels; see the tolerance above
 
-// The picture loops this processor runs, each named for the traces.
-struct Loop {
-    detail::PictureLoop loop;
-    const char* name;
-};
-std::vector<Loop> loops()
+using detail::PictureLoop;
+using detail::lanes::LaneSet;
+
+// How a picture was drawn, for the traces.
+std::string nameOf(PictureLoop loop)
 {
-    std::vector<Loop> out{{detail::PictureLoop::kPlain, "plain loop"}};
-    if (detail::hasAvx2PictureLoop()) {
-        out.push_back({detail::PictureLoop::kAvx2, "AVX2 loop"});
-    }
-    return out;
+    constexpr const char* kNames[] = {"best", "scalar", "SSE2", "AVX", "AVX2"};
+    return std::string(kNames[static_cast<int>(loop.lanes)]) + " lanes" + (loop.wideNumbers ? ", 64-bit numbers" : "");
 }
 
 // A picture of mixed colours (7 x 5 unless asked otherwise): mostly opaque, some half
@@ -281,7 +279,7 @@ void drawPicture(HeadlessDrawLayer& layer, const PixelImage& p, const Drawing& s
 
 // Draws the picture with the layer over the background and holds every window pixel to the
 // reference; `tolerant` lets pixels near edges take the reference at a nudged position.
-Comparison drawAndCompare(const PixelImage& p, const Drawing& s, bool tolerant, detail::PictureLoop loop)
+Comparison drawAndCompare(const PixelImage& p, const Drawing& s, bool tolerant, PictureLoop loop)
 {
     HeadlessDrawLayer layer(kWidth, kHeight);
     layer.setRecording(false);
@@ -326,8 +324,8 @@ Comparison drawAndCompare(const PixelImage& p, const Drawing& s, bool tolerant, 
 TEST(HeadlessPictures, TableOfTurnsScalesAndModesMatchesTheReference)
 {
     const PixelImage sharp = makePicture(false), smooth = makePicture(true);
-    for (const Loop& loop : loops()) {
-        SCOPED_TRACE(loop.name);
+    for (const PictureLoop loop : detail::HeadlessTesting::pictureLoops()) {
+        SCOPED_TRACE(nameOf(loop));
         int nudged = 0;
         for (const Geometry& g : kGeometries) {
             for (const PixelImage* p : {&sharp, &smooth}) {
@@ -336,7 +334,7 @@ TEST(HeadlessPictures, TableOfTurnsScalesAndModesMatchesTheReference)
                         SCOPED_TRACE(std::string(g.name) + (p->filtered ? " filtered " : " unfiltered ") + paint.name +
                                      " mode " + std::to_string(mode));
                         const Drawing s{g.x, g.y, g.degrees, g.sx, g.sy, mode, paint.tint, paint.alpha};
-                        const Comparison c = drawAndCompare(*p, s, g.nearEdges, loop.loop);
+                        const Comparison c = drawAndCompare(*p, s, g.nearEdges, loop);
                         EXPECT_EQ(c.mismatches, 0) << c.firstMismatches;
                         EXPECT_EQ(c.covered > 0, g.visible) << c.covered << " pixels covered";
                         nudged += c.nudged;
@@ -359,8 +357,8 @@ TEST(HeadlessPictures, RandomPlacementsMatchTheReference)
                                    makePicture(false, 1, 6, 0.25f, 2.5f),
                                    makePicture(true, 6, 1, 3.5f, 0.75f),
                                    makePicture(false, 6, 1, 3.5f, 0.75f)};
-    for (const Loop& loop : loops()) {
-        SCOPED_TRACE(loop.name);
+    for (const PictureLoop loop : detail::HeadlessTesting::pictureLoops()) {
+        SCOPED_TRACE(nameOf(loop));
         std::mt19937 rng(20240611u);
         std::uniform_real_distribution<float> across(-10.0f, 74.0f), down(-10.0f, 58.0f), turn(-400.0f, 400.0f),
             size(0.15f, 9.0f), coin(0.0f, 1.0f);
@@ -376,7 +374,7 @@ TEST(HeadlessPictures, RandomPlacementsMatchTheReference)
                          std::to_string(p.height) + " at " + std::to_string(x) + ", " + std::to_string(y) + " turned " +
                          std::to_string(degrees) + " scaled " + std::to_string(sx) + " x " + std::to_string(sy) +
                          " mode " + std::to_string(mode) + (p.filtered ? " filtered" : " unfiltered"));
-            const Comparison c = drawAndCompare(p, s, true, loop.loop);
+            const Comparison c = drawAndCompare(p, s, true, loop);
             EXPECT_EQ(c.mismatches, 0) << c.firstMismatches;
             covered += c.covered;
         }
@@ -384,29 +382,36 @@ TEST(HeadlessPictures, RandomPlacementsMatchTheReference)
     }
 }
 
-// The AVX2 loop gives the plain loop's bytes exactly, not only within the reference's
-// tolerance: the same pixels drawn from the same (u, v). A wider window than above, so that
-// rows run through several of the AVX2 walk's stretches of columns and a picture lists more
-// pixels than it draws at once; pictures from one texel to larger than the window.
-TEST(HeadlessPictures, BothLoopsGiveTheSameBytes)
+// Every way of drawing gives the bytes of the Scalar lanes with 32-bit numbers exactly, not
+// only within the reference's tolerance: the same pixels drawn from the same (u, v). A wider
+// window than above, so that rows run through many columns and a picture lists more pixels
+// than it draws at once, and blocks of rows end partly outside the box; pictures from one texel to larger than the window,
+// one and two texels wide (the filter's two ways of fetching a row's two texels). The same
+// drawing follows a first one, so that what is below is not all one colour, and in every mode.
+TEST(HeadlessPictures, EveryLoopGivesTheScalarBytes)
 {
-    if (!detail::hasAvx2PictureLoop()) {
-        GTEST_SKIP() << "this processor runs the plain loop only";
-    }
+    const std::vector<PictureLoop> loops = detail::HeadlessTesting::pictureLoops();
+    const PictureLoop scalarLoop{LaneSet::Scalar, false};
     constexpr int kWide = 150, kHigh = 70;
     const PixelImage pictures[] = {makePicture(true),
                                    makePicture(false),
                                    makePicture(true, 40, 23, 17.5f, 9.25f),
                                    makePicture(false, 40, 23, 17.5f, 9.25f),
                                    makePicture(true, 1, 1, 0.5f, 0.5f),
-                                   makePicture(true, 2, 9, 1.0f, 4.5f)};
-    auto draw = [](detail::PictureLoop loop, const PixelImage& p, const Drawing& s) {
+                                   makePicture(true, 2, 9, 1.0f, 4.5f),
+                                   makePicture(true, 1, 9, 0.5f, 4.5f)};
+    constexpr int kPictures = static_cast<int>(std::size(pictures));
+    auto draw = [](PictureLoop loop, const PixelImage& p, const Drawing& s) {
         HeadlessDrawLayer layer(kWide, kHigh);
         layer.setRecording(false);
         detail::HeadlessTesting::usePictureLoop(layer, loop);
         layer.setColor(90, 140, 200);
         layer.drawOval(-10.0f, -10.0f, kWide + 20.0f, kHigh + 20.0f);  // a background that is not all one colour
         drawPicture(layer, p, s);
+        Drawing again = s;
+        again.x += 7.25f;
+        again.degrees += 31.0f;
+        drawPicture(layer, p, again);
         std::vector<Rgba> pixels;
         for (int y = 0; y < kHigh; ++y) {
             for (int x = 0; x < kWide; ++x) {
@@ -419,25 +424,30 @@ TEST(HeadlessPictures, BothLoopsGiveTheSameBytes)
     std::uniform_real_distribution<float> across(-30.0f, kWide + 30.0f), down(-30.0f, kHigh + 30.0f),
         turn(-360.0f, 360.0f), size(0.1f, 6.0f), coin(0.0f, 1.0f);
     const std::vector<Rgba> background =
-        draw(detail::PictureLoop::kPlain, pictures[0], Drawing{-1e4f, 0.0f, 0.0f, 1.0f, 1.0f, kBlendAlpha, {}, 1.0f});
-    int differing = 0, showing = 0;
-    for (int k = 0; k < 240; ++k) {
+        draw(scalarLoop, pictures[0], Drawing{-1e4f, 0.0f, 0.0f, 1.0f, 1.0f, kBlendAlpha, {}, 1.0f});
+    std::vector<int> differing(loops.size(), 0);
+    int showing = 0;
+    for (int k = 0; k < 280; ++k) {
         const float sx = size(rng) * (coin(rng) < 0.2f ? -1.0f : 1.0f);
         const float sy = coin(rng) < 0.5f ? sx : size(rng);
         const float degrees = coin(rng) < 0.2f ? 90.0f * static_cast<float>(k % 4) : turn(rng);
         const Drawing s{
             across(rng), down(rng), degrees, sx, sy, kModes[k % 6], Rgba{250, 200, 160, 255}, k % 3 == 0 ? 1.0f : 0.6f};
-        const PixelImage& p = pictures[(k / 6) % 6];
-        const std::vector<Rgba> plain = draw(detail::PictureLoop::kPlain, p, s);
-        const std::vector<Rgba> avx2 = draw(detail::PictureLoop::kAvx2, p, s);
-        showing += plain != background ? 1 : 0;
-        if (plain != avx2 && ++differing <= 5) {
-            ADD_FAILURE() << "case " << k << ": " << p.width << " x " << p.height << " at " << s.x << ", " << s.y
-                          << " turned " << s.degrees << " scaled " << s.sx << " x " << s.sy << " mode " << s.mode;
+        const PixelImage& p = pictures[(k / 6) % kPictures];
+        const std::vector<Rgba> scalar = draw(scalarLoop, p, s);
+        showing += scalar != background ? 1 : 0;
+        for (std::size_t n = 0; n < loops.size(); ++n) {
+            if (draw(loops[n], p, s) != scalar && ++differing[n] <= 3) {
+                ADD_FAILURE() << nameOf(loops[n]) << ", case " << k << ": " << p.width << " x " << p.height << " at "
+                              << s.x << ", " << s.y << " turned " << s.degrees << " scaled " << s.sx << " x " << s.sy
+                              << " mode " << s.mode;
+            }
         }
     }
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(showing, 120) << "most placements show on the window";
+    for (std::size_t n = 0; n < loops.size(); ++n) {
+        EXPECT_EQ(differing[n], 0) << nameOf(loops[n]);
+    }
+    EXPECT_GT(showing, 140) << "most placements show on the window";
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ std::vector<FormatCase> formatCases()
         cases.push_back(c);
     }
     {
-        // 16 bits a channel: the high byte is kept
+        // 16 bits a channel, rounded to 8 (these values keep their high byte)
         FormatCase c{"Rgb16", {}, {{0x12, 0x34, 0x56, 255}, {255, 255, 255, 255}, {1, 1, 1, 255}, {128, 0, 64, 255}}};
         c.layout = {PNG_COLOR_TYPE_RGB,
                     16,
@@ -128,6 +128,20 @@ std::vector<FormatCase> formatCases()
                     2,
                     2,
                     {0x12, 0, 0x34, 0, 0x56, 0, 255, 255, 255, 255, 255, 255, 1, 0, 1, 0, 1, 0, 128, 0, 0, 0, 64, 0},
+                    {},
+                    {}};
+        cases.push_back(c);
+    }
+    {
+        // 16-bit channels rounded to the nearest 8-bit value (v * 255 / 65535): 0x12FF is 18.92,
+        // 0x1280 18.43 and 0x0081 0.502; full and empty stay so
+        FormatCase c{"Rgb16Rounded", {}, {{19, 18, 18, 255}, {255, 0, 1, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}}};
+        c.layout = {PNG_COLOR_TYPE_RGB,
+                    16,
+                    PNG_INTERLACE_NONE,
+                    2,
+                    2,
+                    {0x12, 0xFF, 0x12, 0x80, 0x12, 0x7F, 0xFF, 0xFF, 0, 0, 0, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                     {},
                     {}};
         cases.push_back(c);

@@ -1,6 +1,7 @@
 // polysegs_test.cpp: line segments: creation with end particles, the registry, repositioning,
 // turning, removal, and the swept contact of particles with segments.
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "kelvara_test.hpp"
@@ -301,6 +302,9 @@ const SlopedCase kSlopedCases[] = {
     // about 1.79 from the line: moved by 2.87 in x and -1.44 in y
     {"Steep", 0, 0, 100, 200, 1, 52, 100, 52, 100, 54.871978f, 98.564011f},
 };
+
+// A failing case is named in the message, not shown as its bytes.
+void PrintTo(const SlopedCase& c, std::ostream* os) { *os << c.name; }
 
 class SlopedSegment : public PolysegsTest, public ::testing::WithParamInterface<SlopedCase> {};
 

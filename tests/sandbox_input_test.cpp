@@ -2,9 +2,13 @@
 // reader and its command line.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 
 #include <kelvara/kelvara.hpp>
@@ -116,6 +120,41 @@ TEST_F(SandboxInput, ArrowsAndMiddleDragPan)
     sandbox.handle(moveTo(300, 300));  // no longer panning
     EXPECT_FLOAT_EQ(w.camx, 14.0f);
     EXPECT_FLOAT_EQ(w.camy, -10.0f);
+}
+
+TEST_F(SandboxInput, CPutsTheViewBackWhereTheSceneStarts)
+{
+    for (const char* scene : {"boxes", "funnel"}) {
+        SCOPED_TRACE(scene);
+        open(scene);
+        const World& w = sandbox.simWorld();
+        const float zoom = w.zoomx, camx = w.camx, camy = w.camy;
+        sandbox.handle(moveTo(100, 700));
+        sandbox.handle(wheel(3));
+        sandbox.handle(press(kKeyLeft));
+        frames(3);
+        sandbox.handle(release(kKeyLeft));
+        ASSERT_NE(w.camx, camx);
+        sandbox.handle(press(keyCode("c")));
+        EXPECT_FLOAT_EQ(w.zoomx, zoom);
+        EXPECT_FLOAT_EQ(w.zoomy, zoom);
+        EXPECT_FLOAT_EQ(w.camx, camx);
+        EXPECT_FLOAT_EQ(w.camy, camy);
+        EXPECT_GT(sandbox.steps(), 0) << "the world goes on: only the view is reset";
+    }
+}
+
+TEST_F(SandboxInput, BoxesAreSeenCloseOnTheirBin)
+{
+    open("boxes");
+    const World& w = sandbox.simWorld();
+    EXPECT_FLOAT_EQ(w.zoomx, 4.0f);
+    // the bin's floor (y 770) across its width (x 340 to 460) lies across the bottom of the view
+    const Point leftCorner = worldToScreen(340, 770), rightCorner = worldToScreen(460, 770);
+    EXPECT_NEAR(leftCorner[0], 160.0f, 1e-3f);
+    EXPECT_NEAR(rightCorner[0], 640.0f, 1e-3f);
+    EXPECT_GT(leftCorner[1], 700.0f);
+    EXPECT_LT(leftCorner[1], 800.0f);
 }
 
 TEST_F(SandboxInput, SpacePausesAndPeriodStepsOneFrame)
@@ -246,6 +285,70 @@ TEST_F(SandboxInput, GTogglesTheGridAndEscapeQuits)
     EXPECT_TRUE(sandbox.quitRequested());
 }
 
+// ==== Rewind ====
+
+// Every bit of every particle's place, in slot order.
+std::vector<float> positions(const World& w)
+{
+    std::vector<float> out;
+    for (int i = 0; i < w.verletcount; ++i) {
+        out.push_back(w.verlets[static_cast<std::size_t>(i)]->X);
+        out.push_back(w.verlets[static_cast<std::size_t>(i)]->Y);
+    }
+    return out;
+}
+
+TEST_F(SandboxInput, BracketsGoBackAndForthThroughTheKeptFramesExactly)
+{
+    open("ropes");
+    frames(60);
+    const std::vector<float> at60 = positions(sandbox.simWorld());
+    frames(60);
+    const std::vector<float> at120 = positions(sandbox.simWorld());
+    const int particles = sandbox.simWorld().verletcount;
+    EXPECT_EQ(sandbox.keptFrames(), 121);
+    for (int i = 0; i < 60; ++i) {  // clicked [ sixty times: a frame each
+        sandbox.handle(press(kKeyBracketLeft));
+        sandbox.handle(release(kKeyBracketLeft));
+    }
+    EXPECT_EQ(sandbox.steps(), 60);
+    EXPECT_TRUE(sandbox.paused());
+    EXPECT_TRUE(positions(sandbox.simWorld()) == at60) << "the world as it was at step 60, to the bit";
+    sandbox.handle(press(kKeyBracketRight));  // held for four frames: four frames forward
+    frames(4);
+    sandbox.handle(release(kKeyBracketRight));
+    EXPECT_EQ(sandbox.steps(), 64);
+    sandbox.handle(press(kKeyBracketLeft));
+    frames(4);
+    sandbox.handle(release(kKeyBracketLeft));
+    EXPECT_EQ(sandbox.steps(), 60);
+    sandbox.handle(press(kKeySpace));  // goes on from step 60: the frames after it are forgotten
+    frames(1);
+    EXPECT_EQ(sandbox.keptFrames(), 62);
+    frames(59);
+    EXPECT_EQ(sandbox.steps(), 120);
+    EXPECT_EQ(sandbox.simWorld().verletcount, particles);
+    EXPECT_TRUE(positions(sandbox.simWorld()) == at120) << "stepped on alike";
+}
+
+TEST_F(SandboxInput, RewindKeepsTheLastTenSecondsAndTheView)
+{
+    open("stress");
+    frames(Sandbox::kRewindFrames + 50);
+    EXPECT_EQ(sandbox.keptFrames(), Sandbox::kRewindFrames);
+    sandbox.handle(moveTo(200, 600));
+    sandbox.handle(wheel(2));
+    const float zoom = sandbox.simWorld().zoomx;
+    sandbox.rewindTo(0);  // the oldest kept: ten seconds back
+    EXPECT_EQ(sandbox.steps(), 51);
+    EXPECT_EQ(sandbox.simWorld().zoomx, zoom) << "the view is the user's, not the world's past";
+    sandbox.rewindTo(-5);
+    EXPECT_EQ(sandbox.shownFrame(), 0);
+    sandbox.rewindTo(Sandbox::kRewindFrames + 9);
+    EXPECT_EQ(sandbox.shownFrame(), Sandbox::kRewindFrames - 1);
+    EXPECT_EQ(sandbox.steps(), Sandbox::kRewindFrames + 50);
+}
+
 // ==== Scripts ====
 
 TEST(SandboxScript, ReadsEveryAction)
@@ -295,6 +398,78 @@ TEST_P(SandboxBadScript, IsRefusedNamingTheLine)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, SandboxBadScript, ::testing::ValuesIn(kBadScripts),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(SandboxScript, LongWordsAreCutInTheMessage)
+{
+    const std::string word(1 << 20, 'k');
+    for (const std::string& text : {"1 press " + word + "\n", word + " move 1 2\n", "1 wheel 2 " + word + "\n"}) {
+        std::vector<ScriptEvent> events;
+        std::string error;
+        EXPECT_FALSE(parseScript(text, events, error));
+        EXPECT_EQ(error.substr(0, 8), "line 1: ");
+        EXPECT_LT(error.size(), 200u) << error.substr(0, 200);
+        EXPECT_NE(error.find("kkk ... kkk"), std::string::npos) << error;
+    }
+}
+
+// ==== Script files ====
+
+class SandboxScriptFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kelvara_script.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // What reading the script at `path` says: the error, or "" with the events read.
+    std::string read(const std::filesystem::path& path)
+    {
+        std::string error;
+        events_.clear();
+        const bool read = readScriptFile(path.string(), events_, error);
+        EXPECT_EQ(read, error.empty()) << "false exactly when there is a message";
+        return error;
+    }
+
+    std::filesystem::path dir_;
+    std::vector<ScriptEvent> events_;
+};
+
+TEST_F(SandboxScriptFile, ReadsAScriptUpToTheLimit)
+{
+    const std::filesystem::path script = dir_ / "drag.script";
+    std::ofstream(script) << "3 move 1 2\n4 click mouse-left\n";
+    EXPECT_EQ(read(script), "");
+    EXPECT_EQ(events_.size(), 2u);
+
+    // exactly 16 MiB: a comment line filling it
+    const std::filesystem::path full = dir_ / "full.script";
+    std::ofstream(full) << "1 press space #" << std::string(kMaxScriptBytes - 16, 'x') << "\n";
+    ASSERT_EQ(std::filesystem::file_size(full), kMaxScriptBytes);
+    EXPECT_EQ(read(full), "");
+    EXPECT_EQ(events_.size(), 1u);
+}
+
+TEST_F(SandboxScriptFile, WhatIsNoScriptIsRefusedNamingThePath)
+{
+    EXPECT_EQ(read(dir_), dir_.string() + " is a folder, not a script");
+    EXPECT_EQ(read(dir_ / "missing.script"), "cannot read the script " + (dir_ / "missing.script").string());
+
+    const std::filesystem::path large = dir_ / "large.script";
+    std::ofstream(large) << "1 press space\n";
+    std::filesystem::resize_file(large, kMaxScriptBytes + 1);  // a sparse file: no disk is filled
+    EXPECT_EQ(read(large), large.string() + " is longer than a script may be (16 MiB)");
+
+    // an endless source is read only up to the limit
+    EXPECT_EQ(read("/dev/zero"), "/dev/zero is longer than a script may be (16 MiB)");
+
+    const std::filesystem::path bad = dir_ / "bad.script";
+    std::ofstream(bad) << "1 move 1 2\n2 fly\n";
+    EXPECT_EQ(read(bad), bad.string() + ", line 2: unknown action 'fly'");
+}
 
 // ==== Command line ====
 

@@ -1,6 +1,6 @@
 // sandbox_scenes_test.cpp: every scene of the sandbox runs 600 steps from a fixed seed with
-// finite positions and shows what it is there to show; the sandbox's stage-by-stage step
-// leaves a world exactly as UpdateWorld(1) does.
+// finite positions and shows what it is there to show; the sandbox's frames leave a world
+// exactly as a host's plain loop of UpdateWorld(1) does.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -96,9 +96,13 @@ TEST(SceneClaims, FluidsLinkEveryStep)
     Sandbox sandbox(kSeed);
     run(sandbox, "fluids", "", 100);
     EXPECT_GT(sandbox.counts().fluidLinks, 0);
+    // the panel's counts are the step's events
+    const StepEvents& events = Events(sandbox.simWorld());
+    EXPECT_EQ(sandbox.counts().reactions, static_cast<int>(events.reactions.size()));
+    EXPECT_EQ(sandbox.counts().pairContacts, events.pairContacts);
 }
 
-// ==== The staged step against UpdateWorld ====
+// ==== The sandbox's frames against a plain host ====
 
 // The bits of every particle's position, in slot order.
 std::vector<std::uint32_t> positionBits(const World& w)
@@ -136,9 +140,11 @@ std::vector<std::uint32_t> plainRun(const std::string& scene, long long steps)
     return positionBits(w);
 }
 
-class StagedStep : public ::testing::TestWithParam<const char*> {};
+class SandboxFrames : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(StagedStep, LeavesTheWorldAsUpdateWorldDoes)
+// What the sandbox does around each step (its panel's counts from the events, the grid kept
+// fitting, the scene's own work) changes no position.
+TEST_P(SandboxFrames, LeaveTheWorldAsAPlainHostDoes)
 {
     const std::vector<std::uint32_t> expected = plainRun(GetParam(), 300);
     Sandbox sandbox(kSeed);
@@ -147,7 +153,8 @@ TEST_P(StagedStep, LeavesTheWorldAsUpdateWorldDoes)
 }
 
 // segments and the grid; solid walls; fluid links and reactions
-INSTANTIATE_TEST_SUITE_P(Scenes, StagedStep, ::testing::Values("funnel", "walls", "fluids"));
+INSTANTIATE_TEST_SUITE_P(Scenes, SandboxFrames, ::testing::Values("funnel", "walls", "fluids"),
+                         [](const auto& testInfo) { return std::string(testInfo.param); });
 
 }  // namespace
 }  // namespace kelvara::sandbox

@@ -1,6 +1,7 @@
 // verlets_test.cpp: the particle record, its registry, the size bound, setters, removal and
 // look-up by name.
 #include <functional>
+#include <tuple>
 
 #include "kelvara_test.hpp"
 
@@ -56,6 +57,37 @@ TEST_F(VerletsTest, CreateSetsEveryArgumentAndKeepsDefaults)
     EXPECT_EQ(p.index, 0);
     EXPECT_EQ(w.verletcount, 1);
     EXPECT_EQ(w.verlets[0], v);
+}
+
+// Every named value reaches the field the positional Create sets, and what a definition leaves
+// out is a resting, active, solid particle of radius 2 and mass 1.
+TEST_F(VerletsTest, CreateByDefinitionMatchesThePositionalCreate)
+{
+    auto named = Verlet::Create({.x = 10,
+                                 .y = 20,
+                                 .radius = 3,
+                                 .mass = 2.5f,
+                                 .id = 7,
+                                 .active = 0,
+                                 .oldOffsetX = 3,
+                                 .oldOffsetY = -2,
+                                 .friction = 0.25f,
+                                 .fluid = 1,
+                                 .flrad = 4,
+                                 .fllen = 5,
+                                 .flflex = 0.5f,
+                                 .flflexi = 0.75f,
+                                 .flid = 9});
+    auto positional = Verlet::Create(10, 20, 3, 2.5f, 7, 0, 3, -2, 0.25f, 1, 4, 5, 0.5f, 0.75f, 9);
+    auto fields = [](const Verlet& p) {
+        return std::tuple(p.X, p.Y, p.OX, p.OY, p.NX, p.NY, p.Siz, p.mass, p.ID, p.active, p.friccr, p.fluid, p.flrad,
+                          p.fllen, p.flflex, p.flflexi, p.flid, p.fricap, p.hidden);
+    };
+    EXPECT_EQ(fields(*named), fields(*positional));
+    auto plain = Verlet::Create(VerletDef{});
+    EXPECT_EQ(fields(*plain), fields(*Verlet::Create(0, 0, 2, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0)));
+    EXPECT_EQ(w.verletcount, 4);
+    EXPECT_EQ(named->index, 0);
 }
 
 TEST_F(VerletsTest, FreshRecordHoldsDefaults)

@@ -16,7 +16,9 @@ namespace kelvara {
 
 namespace {
 
+using detail::truncated;
 using detail::windowPixel;
+using detail::WindowView;
 
 // The state lines are drawn in: opaque white, alpha blending, not scaled or turned.
 void setLineState(DrawLayer& layer)
@@ -28,22 +30,25 @@ void setLineState(DrawLayer& layer)
     layer.setRotation(0.0f);
 }
 
-// Lines truncate the camera-shifted world position first and zoom it afterwards (so at zoom
-// z their ends move in steps of z pixels); the zoomed ends are not truncated again. The
-// truncation stays in float (the same value an int would hold, for every float), so a far
-// end keeps the line's direction. A line with an infinite or NaN end is not drawn.
-void drawLineZoomed(DrawLayer& layer, const World& w, float x1, float y1, float x2, float y2)
+// A line between two camera-shifted points, zoomed; the zoomed ends are not truncated. A line
+// with an infinite or NaN end is not drawn.
+void drawLineZoomed(DrawLayer& layer, const WindowView& view, float x1, float y1, float x2, float y2)
 {
-    const float zx = w.zoomx, zy = w.zoomy, cx = w.zoomcenterx, cy = w.zoomcentery;
-    const float sx1 = (x1 - cx) * zx + cx, sy1 = (y1 - cy) * zy + cy;
-    const float sx2 = (x2 - cx) * zx + cx, sy2 = (y2 - cy) * zy + cy;
+    const float sx1 = view.zoomedX(x1), sy1 = view.zoomedY(y1);
+    const float sx2 = view.zoomedX(x2), sy2 = view.zoomedY(y2);
     if (std::isfinite(sx1) && std::isfinite(sy1) && std::isfinite(sx2) && std::isfinite(sy2)) {
         layer.drawLine(sx1, sy1, sx2, sy2);
     }
 }
 
-// x truncated toward zero as a float: +0 where an int would hold 0 (no -0 from -0.5).
-float truncated(float x) { return std::trunc(x) + 0.0f; }
+// Lines of the world truncate the camera-shifted position first and zoom it afterwards (so at
+// zoom z their ends move in steps of z pixels). The truncation stays in float, so a far end
+// keeps the line's direction.
+void drawWorldLine(DrawLayer& layer, const WindowView& view, float x1, float y1, float x2, float y2)
+{
+    drawLineZoomed(layer, view, truncated(view.shiftedX(x1)), truncated(view.shiftedY(y1)),
+                   truncated(view.shiftedX(x2)), truncated(view.shiftedY(y2)));
+}
 
 // An oval of radii (rx, ry) centred on (x, y), unless it lies wholly outside the window. The
 // test and the box are worked out in 64 bits, so no radius or position overflows them.
@@ -75,8 +80,7 @@ int DrawConstraints()
     const World& w = world();
     DrawLayer& layer = drawLayer();
     setLineState(layer);
-    const float camx = w.camx;
-    const float camy = w.camy;
+    const WindowView view = detail::windowView(w);
     const int count = w.constraintcount;
     for (int i = 0; i < count; ++i) {
         const Constraint& c = *w.constraints[static_cast<std::size_t>(i)];
@@ -84,8 +88,7 @@ int DrawConstraints()
         if (c.hidden != 0 || !c.v1 || !c.v2) {
             continue;
         }
-        drawLineZoomed(layer, w, truncated(c.v1->X + camx), truncated(c.v1->Y + camy), truncated(c.v2->X + camx),
-                       truncated(c.v2->Y + camy));
+        drawWorldLine(layer, view, c.v1->X, c.v1->Y, c.v2->X, c.v2->Y);
     }
     return 0;
 }
@@ -99,9 +102,7 @@ int DrawVerlets()
 {
     const World& w = world();
     DrawLayer& layer = drawLayer();
-    const float camx = w.camx, camy = w.camy;
-    const float zoomx = w.zoomx, zoomy = w.zoomy;
-    const float zoomcenterx = w.zoomcenterx, zoomcentery = w.zoomcentery;
+    const WindowView view = detail::windowView(w);
     const int width = layer.windowWidth();
     const int height = layer.windowHeight();
     const int count = w.verletcount;
@@ -113,12 +114,11 @@ int DrawVerlets()
         layer.setAlpha(v.alph);
         layer.setBlend(v.blendmode);
         layer.setRotation(v.angle);
-        layer.setScale(v.sclx * zoomx, v.scly * zoomy);
+        layer.setScale(v.sclx * view.zoomx, v.scly * view.zoomy);
         layer.setColor(v.r, v.g, v.b);
         // particles zoom first and truncate the window position (unlike lines)
         int sx = 0, sy = 0;
-        const bool placed = windowPixel((v.X + camx - zoomcenterx) * zoomx + zoomcenterx, sx) &&
-                            windowPixel((v.Y + camy - zoomcentery) * zoomy + zoomcentery, sy);
+        const bool placed = view.pixelOf(v.X, v.Y, sx, sy);
         if (v.image) {
             if (placed) {
                 DrawImageOnScreen(v.image, sx, sy, 0);
@@ -127,7 +127,7 @@ int DrawVerlets()
             layer.setScale(1.0f, 1.0f);
             layer.setRotation(0.0f);
             int rx = 0, ry = 0;
-            if (placed && windowPixel(v.Siz * zoomx, rx) && windowPixel(v.Siz * zoomy, ry)) {
+            if (placed && windowPixel(v.Siz * view.zoomx, rx) && windowPixel(v.Siz * view.zoomy, ry)) {
                 drawVerletOval(layer, width, height, sx, sy, rx, ry);
             }
         }
@@ -146,13 +146,11 @@ int DrawPolysegs()
     const World& w = world();
     DrawLayer& layer = drawLayer();
     setLineState(layer);
-    const float camx = w.camx;
-    const float camy = w.camy;
+    const WindowView view = detail::windowView(w);
     const int count = w.polysegcount;
     for (int i = 0; i < count; ++i) {
         const Polyseg& s = *w.polysegs[static_cast<std::size_t>(i)];
-        drawLineZoomed(layer, w, truncated(s.X1 + camx), truncated(s.Y1 + camy), truncated(s.X2 + camx),
-                       truncated(s.Y2 + camy));
+        drawWorldLine(layer, view, s.X1, s.Y1, s.X2, s.Y2);
     }
     return 0;
 }
@@ -167,8 +165,8 @@ int DrawVerletOval(int x, int y, int rx, int ry)
 // Lines are not culled: the drawing layer clips them to the window.
 int DrawLineZoomed(int x1, int y1, int x2, int y2)
 {
-    drawLineZoomed(drawLayer(), world(), static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-                   static_cast<float>(y2));
+    drawLineZoomed(drawLayer(), detail::windowView(world()), static_cast<float>(x1), static_cast<float>(y1),
+                   static_cast<float>(x2), static_cast<float>(y2));
     return 0;
 }
 

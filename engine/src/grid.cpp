@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include <kelvara/verlets.hpp>
 #include "grid/cells.hpp"
 #include "grid/copy.hpp"
 #include "grid/pairs.hpp"
-#include "grid/walk.hpp"
 #include "rules/pair_test.hpp"
-#include "step/context.hpp"
+#include "step/stages.hpp"
 
 namespace kelvara {
 
@@ -42,7 +42,8 @@ int Grid::Activate(int cellsize)
 {
     World& w = world();
     // Our choices: a cell size of 0 or less has no layout (it would divide by it), and a layout
-    // of more than kMaxCells cells would hold gigabytes; either is refused and nothing changes.
+    // whose cells would take more than kMaxCellBytes (or that memory cannot hold) is refused;
+    // either way nothing changes.
     if (cellsize <= 0) {
         return 0;
     }
@@ -51,6 +52,16 @@ int Grid::Activate(int cellsize)
     if (columns > 0 && rows > 0 && columns * rows > detail::kMaxCells) {
         return 0;
     }
+    std::shared_ptr<std::vector<Grid>> block;
+    const std::size_t cells = columns > 0 && rows > 0 ? static_cast<std::size_t>(columns * rows) : 0;
+    try {
+        block = std::make_shared<std::vector<Grid>>(cells);
+        if (w.grids.size() < cells) {
+            w.grids.resize(cells);
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;  // more than memory holds
+    }
     detail::EngineState& engine = detail::engine(w);
     w.maxsize = cellsize;
     w.gridsize = cellsize;
@@ -58,10 +69,6 @@ int Grid::Activate(int cellsize)
     constexpr long long kFewest = std::numeric_limits<int>::min();
     w.gridcolumns = static_cast<int>(std::max(columns, kFewest));
     w.gridrows = static_cast<int>(std::max(rows, kFewest));
-    const std::size_t cells = detail::cellCount(w);
-    if (w.grids.size() < cells) {
-        w.grids.resize(cells);
-    }
     w.gridactive = 1;
 
     // A particle's GD is a plain pointer to its cell: forget it before the old cells go.
@@ -75,11 +82,11 @@ int Grid::Activate(int cellsize)
     // per-step pass walks them in memory order (10,201 cells of the demo in 400 KB instead of
     // one allocation each, next to its particle array). Cells of an earlier, larger layout are
     // dropped too.
-    auto block = std::make_shared<std::vector<Grid>>(cells);
     for (std::size_t i = 0; i < w.grids.size(); ++i) {
         w.grids[i] = i < cells ? Ref<Grid>(block, &(*block)[i]) : nullptr;
     }
     engine.grid.cells = block->data();
+    engine.grid.cellsUnknown = true;
     for (int x = 0; x < w.gridcolumns; ++x) {
         for (int y = 0; y < w.gridrows; ++y) {
             Grid& cell = engine.grid.cells[x + y * w.gridcolumns];
@@ -112,6 +119,7 @@ int Grid::Sort()
     }
     const detail::CellMapping map(w);
     Grid* const cellArray = detail::cellArray(w);
+    detail::engine(w).grid.cellsUnknown = true;  // the next per-step pass empties every cell again
     for (int i = 0; i < w.verletcount; ++i) {
         const Ref<Verlet>& v = w.verlets[static_cast<std::size_t>(i)];
         const int cell = map.cellOf(*v);
@@ -137,6 +145,7 @@ int Grid::CollideGrid(const Ref<Grid>& a, const Ref<Grid>& b)
 
 int Grid::add(const Ref<Verlet>& v)
 {
+    detail::engine(world()).grid.cellsUnknown = true;
     detail::appendToCell(*this, v.get());
     v->GD = this;
     return 0;
@@ -148,13 +157,7 @@ int Grid::add(const Ref<Verlet>& v)
 int Grid::Update()
 {
     detail::StepContext ctx = detail::stepContext(world());
-    World& w = ctx.world;
-    detail::EngineState& engine = ctx.engine;
-    const int threads = ctx.threadsFor(w.verletcount, detail::kParallelParticles);
-    detail::placeParticles(
-        w, engine.grid, engine.scratch,
-        {.edges = detail::edgesPayOff(engine, w.verletcount), .workers = &engine.workers, .chunks = threads});
-    detail::walkPairs(w, engine.grid, ctx.scanLanes, engine.workers, threads);
+    detail::gridPass(ctx, nullptr, ctx.threadsFor(ctx.world.verletcount, detail::kParallelParticles));
     return 0;
 }
 

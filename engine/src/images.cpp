@@ -16,40 +16,38 @@ namespace kelvara {
 
 namespace {
 
-using detail::windowPixel;
-
-// The view as the image paths use it, read once per call of a drawing function.
-struct ImageView {
-    float zoomx, zoomy, zoomcenterx, zoomcentery;
+// The view and the window as the image paths use them, read once per call of a drawing
+// function.
+struct ImageWindow {
+    detail::WindowView view;
     int width, height;
 };
 
-ImageView imageView(const World& w, const DrawLayer& layer)
+ImageWindow imageWindow(const World& w, const DrawLayer& layer)
 {
-    return {w.zoomx, w.zoomy, w.zoomcenterx, w.zoomcentery, layer.windowWidth(), layer.windowHeight()};
+    return {detail::windowView(w), layer.windowWidth(), layer.windowHeight()};
 }
 
 // Draws the picture with its handle at window point (x, y) unless it lies more than its
 // width plus its height outside the window. The margin ignores scale and rotation, so a
 // picture drawn larger than itself can still be culled while a corner would show. The test
 // is worked out in 64 bits, so no size or position overflows it.
-void drawImageOnScreen(DrawLayer& layer, const ImageView& view, const Image& image, int x, int y, int frame)
+void drawImageOnScreen(DrawLayer& layer, const ImageWindow& window, const Image& image, int x, int y, int frame)
 {
     const std::int64_t margin = std::int64_t{image.width} + image.height;
     const std::int64_t x64 = x, y64 = y;
-    if (x64 > -margin && x64 < view.width + margin && y64 > -margin && y64 < view.height + margin) {
+    if (x64 > -margin && x64 < window.width + margin && y64 > -margin && y64 < window.height + margin) {
         layer.drawImage(image, static_cast<float>(x), static_cast<float>(y), frame);
     }
 }
 
-// Camera-shifted world point -> window pixel: zoom about the zoom centre, then truncate
-// toward zero (so 10.9 lands on 10 and -0.5 on 0). A NaN point is not drawn.
-void drawImageZoomed(DrawLayer& layer, const ImageView& view, const Image& image, float x, float y, int frame)
+// At the window pixel of a camera-shifted world point (so 10.9 lands on 10 and -0.5 on 0). A
+// NaN point is not drawn.
+void drawImageZoomed(DrawLayer& layer, const ImageWindow& window, const Image& image, float x, float y, int frame)
 {
     int sx = 0, sy = 0;
-    if (windowPixel((x - view.zoomcenterx) * view.zoomx + view.zoomcenterx, sx) &&
-        windowPixel((y - view.zoomcentery) * view.zoomy + view.zoomcentery, sy)) {
-        drawImageOnScreen(layer, view, image, sx, sy, frame);
+    if (window.view.pixelOfShifted(x, y, sx, sy)) {
+        drawImageOnScreen(layer, window, image, sx, sy, frame);
     }
 }
 
@@ -134,9 +132,7 @@ int DrawPhysicsImages()
 {
     const World& w = world();
     DrawLayer& layer = drawLayer();
-    const ImageView view = imageView(w, layer);
-    const float camx = w.camx;
-    const float camy = w.camy;
+    const ImageWindow window = imageWindow(w, layer);
     const std::size_t count = w.physicsimages.size();
     for (std::size_t i = 0; i < count; ++i) {
         const PhysicsImage& p = *w.physicsimages[i];
@@ -149,9 +145,9 @@ int DrawPhysicsImages()
         const Verlet& v2 = *p.c->v2;
         layer.setImageStyle(
             {p.r, p.g, p.b, p.alph, p.blendmode, p.sclx, p.scly, p.rotationoffset - detail::constraintAngle(v1, v2)});
-        const float mx = (v1.X + v2.X) / 2.0f + camx;
-        const float my = (v1.Y + v2.Y) / 2.0f + camy;
-        drawImageZoomed(layer, view, *p.image, mx, my, 0);
+        const float mx = window.view.shiftedX((v1.X + v2.X) / 2.0f);
+        const float my = window.view.shiftedY((v1.Y + v2.Y) / 2.0f);
+        drawImageZoomed(layer, window, *p.image, mx, my, 0);
     }
     // Leave the state as every other drawing expects it: white, opaque, alpha blending.
     layer.setRotation(0.0f);
@@ -168,7 +164,7 @@ int DrawImageZoomed(const ImageRef& image, float x, float y, int frame)
         return 0;  // no picture: nothing to draw
     }
     DrawLayer& layer = drawLayer();
-    drawImageZoomed(layer, imageView(world(), layer), *image, x, y, frame);
+    drawImageZoomed(layer, imageWindow(world(), layer), *image, x, y, frame);
     return 0;
 }
 
@@ -178,7 +174,7 @@ int DrawImageOnScreen(const ImageRef& image, int x, int y, int frame)
         return 0;  // no picture: nothing to draw
     }
     DrawLayer& layer = drawLayer();
-    drawImageOnScreen(layer, imageView(world(), layer), *image, x, y, frame);
+    drawImageOnScreen(layer, imageWindow(world(), layer), *image, x, y, frame);
     return 0;
 }
 

@@ -58,6 +58,12 @@ Ref<Verlet> Verlet::Create(float x, float y, float radius, float mass, int id, i
     return v;
 }
 
+Ref<Verlet> Verlet::Create(const VerletDef& d)
+{
+    return Create(d.x, d.y, d.radius, d.mass, d.id, d.active, d.oldOffsetX, d.oldOffsetY, d.friction, d.fluid, d.flrad,
+                  d.fllen, d.flflex, d.flflexi, d.flid);
+}
+
 // Unregisters: the last particle takes the freed slot (core/records.cpp). A second remove()
 // is ignored, so a host cannot corrupt the registry by removing twice; so is the removal of a
 // particle that was never registered (a reaction's template, say).

@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <limits>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -80,8 +79,9 @@ struct HeadlessDrawLayer::State {
     float rotation = 0.0f;
     float scalex = 1.0f, scaley = 1.0f;
 
-    /// The AVX2 loop where it can run, else the plain one (a test may ask for the plain one).
-    detail::PictureLoop loop = detail::hasAvx2PictureLoop() ? detail::PictureLoop::kAvx2 : detail::PictureLoop::kPlain;
+    /// How pictures are drawn: with the widest lanes the processor runs, unless a test asks
+    /// for others.
+    detail::PictureLoop pictureLoop;
 
     // scratch, kept so that drawing does not allocate once warmed up
     std::vector<detail::Span> spans;
@@ -213,12 +213,8 @@ void HeadlessDrawLayer::State::drawPixelImage(const PixelImage& image, float x, 
     w.handley = image.handley;
     w.c = turn.c;
     w.s = turn.s;
-    // the AVX2 loop numbers texels and window pixels in 32 bits
-    constexpr auto kNumbers = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-    const bool avx2 = loop == detail::PictureLoop::kAvx2 && detail::hasAvx2PictureLoop() &&
-                      image.pixels.size() <= kNumbers && back.size() <= kNumbers;
     const bool bilinear = image.filtered && isTurnedOrScaled(rotation, scalex, scaley);
-    detail::drawPicture(w, blend, bilinear, back.data(), width, avx2);
+    detail::drawPicture(w, blend, bilinear, back.data(), width, pictureLoop);
 }
 
 void PrintTo(const DrawCall& call, std::ostream* os)
@@ -423,6 +419,9 @@ bool HeadlessDrawLayer::saveScreenshot(const std::string& path) const
     return savePng(path, state_->width, state_->height, state_->presentedFrame());
 }
 
-void detail::HeadlessTesting::usePictureLoop(HeadlessDrawLayer& layer, PictureLoop loop) { layer.state_->loop = loop; }
+void detail::HeadlessTesting::usePictureLoop(HeadlessDrawLayer& layer, PictureLoop loop)
+{
+    layer.state_->pictureLoop = loop;
+}
 
 }  // namespace kelvara::platform

@@ -1,14 +1,23 @@
-// png.cpp: PNG pictures in and out through libpng.
+// png.cpp: PNG pictures in and out through libpng's simplified interface (png_image), which
+// keeps libpng's error handling to itself: every call just succeeds or fails.
 //
-// libpng reports errors by longjmp back to the setjmp of the decoding function. A longjmp
-// must not skip the destructor of any C++ object, so the functions that call setjmp keep
-// every C++ object outside their own frame (in the caller's Decoding / Encoding) and hold
-// only plain pointers set before the setjmp.
+// A picture is saved so that a failure never costs what was at its path: a regular file (or
+// none) is replaced by a finished temporary file beside it, renamed into place; a device or a
+// pipe is written to as it is. The only file ever removed is that temporary one.
 #include <kelvara/platform/image.hpp>
 
-#include <csetjmp>
+#include <kelvara/platform/detail/picture_load.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <png.h>
 
@@ -16,120 +25,148 @@
 
 namespace kelvara::platform {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-bool gAutoMidHandle = false;
-
-struct Decoding {
-    const unsigned char* data = nullptr;
-    std::size_t size = 0;
-    std::size_t position = 0;
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    std::vector<unsigned char> rgba;  ///< 4 bytes a pixel
-    std::vector<png_bytep> rows;
-};
-
-// libpng's errors end in a longjmp; warnings are not worth printing for a picture that loads.
-void onPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void onPngWarning(png_structp, png_const_charp) {}
-
-void readFromMemory(png_structp png, png_bytep out, png_size_t count)
+// True when the chunks after the signature run on, whole, to the closing IEND chunk. libpng's
+// simplified reader stops once it has the pixels, so a file cut short after them would pass.
+bool reachesTheEnd(const unsigned char* data, std::size_t size)
 {
-    auto* d = static_cast<Decoding*>(png_get_io_ptr(png));
-    if (count > d->size - d->position) {
-        png_error(png, "truncated PNG");  // longjmps; this frame holds no C++ objects
+    constexpr std::size_t kFrame = 12;  // length, type and checksum around a chunk's data
+    std::size_t at = 8;
+    while (size - at >= kFrame) {
+        const std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
+                                   (std::size_t{data[at + 2]} << 8) | std::size_t{data[at + 3]};
+        if (length > size - at - kFrame) {
+            return false;
+        }
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) {
+            return true;
+        }
+        at += kFrame + length;
     }
-    std::memcpy(out, d->data + d->position, count);
-    d->position += count;
+    return false;
 }
 
-// Fills d.rgba with 8-bit RGBA pixels. False for anything that is no valid PNG.
-bool decodePng(Decoding& d)
+// The picture in `data` as 8-bit RGBA, 4 bytes a pixel; false for anything that is no valid
+// PNG or is larger than kMaxImageSide either way.
+bool decodePng(const unsigned char* data, std::size_t size, png_image& image, std::vector<unsigned char>& rgba)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
-    if (png == nullptr) {
+    image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!reachesTheEnd(data, size) || png_image_begin_read_from_memory(&image, data, size) == 0) {
+        png_image_free(&image);
         return false;
     }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
+    if (image.width == 0 || image.height == 0 || image.width > static_cast<png_uint_32>(kMaxImageSide) ||
+        image.height > static_cast<png_uint_32>(kMaxImageSide)) {
+        png_image_free(&image);
         return false;
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
-    png_set_read_fn(png, &d, readFromMemory);
-    png_read_info(png, info);
-
-    // Whatever the file holds (palette, grey, 1 to 16 bits, transparency chunk, alpha),
-    // turn it into 8-bit RGBA.
-    const int colorType = png_get_color_type(png, info);
-    if (png_get_bit_depth(png, info) == 16) {
-        png_set_strip_16(png);
-    }
-    png_set_expand(png);  // palette to RGB, grey below 8 bits to 8 bits, tRNS to alpha
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
-        png_set_gray_to_rgb(png);
-    }
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // opaque alpha where the file has none
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-
-    d.width = png_get_image_width(png, info);
-    d.height = png_get_image_height(png, info);
-    if (d.width == 0 || d.height == 0 || png_get_rowbytes(png, info) != static_cast<png_size_t>(d.width) * 4) {
-        png_error(png, "unexpected pixel layout");
-    }
-    d.rgba.resize(static_cast<std::size_t>(d.width) * d.height * 4);
-    d.rows.resize(d.height);
-    for (png_uint_32 y = 0; y < d.height; ++y) {
-        d.rows[y] = d.rgba.data() + static_cast<std::size_t>(y) * d.width * 4;
-    }
-    png_read_image(png, d.rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
+    // Whatever the file holds (palette, grey, 1 to 16 bits, transparency chunk, alpha) becomes
+    // 8-bit RGBA, alpha not premultiplied. 16-bit channels are taken as sRGB like 8-bit ones, so
+    // they are only rounded to 8 bits, not converted from linear light.
+    image.format = PNG_FORMAT_RGBA;
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);  // finish_read frees on its own; this is for the paths that do not
+    return read;
 }
 
-struct Encoding {
-    std::FILE* file = nullptr;
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-    std::vector<png_bytep> rows;
-};
+// ==== Saving ====
 
-bool encodePng(Encoding& e)
+// Writes the picture to an open file; false when libpng or the file reports a failure.
+bool encodePng(std::FILE* file, int width, int height, const std::vector<unsigned char>& rgba)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
-    if (png == nullptr) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    const bool written = png_image_write_to_stdio(&image, file, 0, rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return written && std::fflush(file) == 0 && std::ferror(file) == 0;
+}
+
+// Encodes into the file descriptor `fd` and closes it; false when either fails.
+bool encodeAndClose(int fd, int width, int height, const std::vector<unsigned char>& rgba)
+{
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
         return false;
     }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
+    const bool written = encodePng(file, width, height, rgba);
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
+// A device or a pipe: written to as it is, never created, truncated or removed. Opened without
+// waiting, so a pipe with no reader fails at once instead of hanging, then written to waiting.
+bool saveIntoSpecialFile(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
         return false;
     }
-    png_init_io(png, e.file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(e.width), static_cast<png_uint_32>(e.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, e.rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    return encodeAndClose(fd, width, height, rgba);
+}
+
+// A new file beside `target` that nothing else has opened: ".NAME.PID-N.tmp". -1 when none can
+// be made (the folder is missing, is no folder, or may not be written).
+int createTemporary(const fs::path& target, mode_t mode, fs::path& made)
+{
+    static std::atomic<unsigned> counter{0};
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "-" +
+                         std::to_string(counter++) + ".tmp");
+        const int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// A regular file, or none yet: the picture goes to a temporary file beside it, which replaces
+// it once complete. A symbolic link is followed, so the file it names is replaced, not the link.
+// `existing` holds the file's status when there is one; the new file keeps its permissions.
+bool saveByRenaming(const std::string& path, const struct stat* existing, int width, int height,
+                    const std::vector<unsigned char>& rgba)
+{
+    std::error_code error;
+    fs::path target = path;
+    if (existing != nullptr) {
+        target = fs::canonical(path, error);
+        if (error) {
+            return false;
+        }
+    }
+    const mode_t mode = existing != nullptr ? (existing->st_mode & 07777) : 0666;  // 0666 less the umask
+    fs::path temporary;
+    const int fd = createTemporary(target, mode, temporary);
+    if (fd < 0) {
+        return false;
+    }
+    if (existing != nullptr) {
+        (void)fchmod(fd, mode);  // exactly the old file's permissions, whatever the umask
+    }
+    if (!encodeAndClose(fd, width, height, rgba) || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        unlink(temporary.c_str());  // ours: the only file a failure removes
+        return false;
+    }
     return true;
 }
 
 }  // namespace
-
-void setAutoMidHandle(bool on) { gAutoMidHandle = on; }
 
 kelvara::ImageRef loadImage(const std::string& embeddedName)
 {
@@ -137,7 +174,11 @@ kelvara::ImageRef loadImage(const std::string& embeddedName)
     if (bytes.empty()) {
         return nullptr;
     }
-    return loadImageFromMemory(bytes.data(), bytes.size());
+    kelvara::ImageRef image = loadImageFromMemory(bytes.data(), bytes.size());
+    if (image != nullptr) {
+        image->name = embeddedName;  // a saved world names its pictures by it (SaveWorld)
+    }
+    return image;
 }
 
 kelvara::ImageRef loadImageFromMemory(const unsigned char* data, std::size_t size, bool masked, bool filtered)
@@ -145,65 +186,44 @@ kelvara::ImageRef loadImageFromMemory(const unsigned char* data, std::size_t siz
     if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
         return nullptr;
     }
-    Decoding d;
-    d.data = data;
-    d.size = size;
-    if (!decodePng(d)) {
+    png_image info;
+    std::vector<unsigned char> rgba;
+    if (!decodePng(data, size, info, rgba)) {
         return nullptr;
     }
-    auto image = std::make_shared<PixelImage>();
-    image->width = static_cast<int>(d.width);
-    image->height = static_cast<int>(d.height);
-    image->filtered = filtered;
-    image->pixels.resize(static_cast<std::size_t>(d.width) * d.height);
-    for (std::size_t i = 0; i < image->pixels.size(); ++i) {
-        const unsigned char* p = &d.rgba[i * 4];
-        Rgba& px = image->pixels[i];
-        px = Rgba{p[0], p[1], p[2], p[3]};
-        // the mask colour is pure black; it is dropped whatever the file's own alpha says
-        if (masked && px.r == 0 && px.g == 0 && px.b == 0) {
-            px.a = 0;
-        }
+    std::vector<Rgba> pixels(static_cast<std::size_t>(info.width) * info.height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const unsigned char* p = &rgba[i * 4];
+        pixels[i] = Rgba{p[0], p[1], p[2], p[3]};
     }
-    if (gAutoMidHandle) {
-        image->handlex = static_cast<float>(image->width) / 2.0f;
-        image->handley = static_cast<float>(image->height) / 2.0f;
-    }
-    return image;
+    return detail::pictureFromPixels(static_cast<int>(info.width), static_cast<int>(info.height), std::move(pixels),
+                                     masked, filtered);
 }
 
 bool savePng(const std::string& path, int width, int height, const std::vector<Rgba>& pixels)
 {
     if (width <= 0 || height <= 0 ||
-        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) || path.empty()) {
         return false;
     }
-    Encoding e;
-    e.width = width;
-    e.height = height;
-    e.rgba.resize(pixels.size() * 4);
+    std::vector<unsigned char> rgba(pixels.size() * 4);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
-        e.rgba[i * 4 + 0] = pixels[i].r;
-        e.rgba[i * 4 + 1] = pixels[i].g;
-        e.rgba[i * 4 + 2] = pixels[i].b;
-        e.rgba[i * 4 + 3] = pixels[i].a;
+        rgba[i * 4 + 0] = pixels[i].r;
+        rgba[i * 4 + 1] = pixels[i].g;
+        rgba[i * 4 + 2] = pixels[i].b;
+        rgba[i * 4 + 3] = pixels[i].a;
     }
-    e.rows.resize(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        e.rows[static_cast<std::size_t>(y)] =
-            e.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) != 0) {
+        return errno == ENOENT && saveByRenaming(path, nullptr, width, height, rgba);
     }
-    e.file = std::fopen(path.c_str(), "wb");
-    if (e.file == nullptr) {
+    if (S_ISDIR(existing.st_mode)) {
         return false;
     }
-    const bool written = encodePng(e);
-    const bool closed = std::fclose(e.file) == 0;
-    if (!written || !closed) {
-        std::remove(path.c_str());  // no half-written picture left behind
-        return false;
+    if (S_ISREG(existing.st_mode)) {
+        return saveByRenaming(path, &existing, width, height, rgba);
     }
-    return true;
+    return saveIntoSpecialFile(path, width, height, rgba);
 }
 
 }  // namespace kelvara::platform

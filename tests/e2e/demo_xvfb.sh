@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# demo_xvfb.sh: the demonstration in a real window on a virtual X display. Holds space for
-# about a second with real key events, ends the program with escape, then checks its exit
-# status, its counts and the screenshot of its last frame.
+# demo_xvfb.sh: the demonstration in a real window on a virtual X display. Once it has started
+# (--debug prints its start-up messages), holds space for about a second with real key events,
+# ends the program with escape, then checks its exit status, its counts and the screenshot of
+# its last frame.
 # Usage: with_xvfb.sh demo_xvfb.sh DEMO CHECK_SCREENSHOT ARTIFACT_DIR   (exit 77: skipped)
 set -euo pipefail
 source "$(dirname "$0")/find_window.sh"
@@ -38,9 +39,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-bash "$(dirname "$0")/window_program.sh" "$demo" --seed 11 --report --screenshot "$shot" >"$out" 2>"$err" &
+bash "$(dirname "$0")/window_program.sh" "$demo" --seed 11 --debug --report --screenshot "$shot" >"$out" 2>"$err" &
 demo_pid=$!
 
+# The window is looked for once the program has told its start-up messages, which come after
+# the window and its renderer are made: SDL2 may open the window anew when it makes the
+# renderer, and the first one, of the same title, is then gone. The limit only ends a test
+# whose program never starts.
+started='^\(Kelvara\) All includes loaded succesfully\.$'
+for _ in $(seq 600); do
+    grep -Eq "$started" "$out" 2>/dev/null && break
+    kill -0 "$demo_pid" 2>/dev/null || fail "the demonstration ended before it had started"
+    sleep 0.1
+done
+grep -Eq "$started" "$out" || fail "no start-up messages"
 window=$(find_window '^Kelvara$') || fail "no window titled Kelvara appeared"
 # no window manager: give the window the keyboard and put the pointer on it
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"

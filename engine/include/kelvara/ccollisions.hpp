@@ -1,13 +1,14 @@
 // ccollisions.hpp: contact records of particles against solid constraints, applied together.
 #pragma once
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
 
 /// One contact: new positions of the constraint's ends and of the particle, and where they were.
 /// CollideConstraints makes them and applies them all at the end of its pass.
-struct ccollide {
+struct KELVARA_EXPORT ccollide {
     Ref<Constraint> c;  ///< the solid constraint that was crossed
     Ref<Verlet> v;      ///< the particle that crossed it
     /// @{ New position of the constraint's first end (`c->v1`), in pixels.

@@ -1,12 +1,13 @@
 // collisionareas.hpp: circle and box area records kept for the host program.
 #pragma once
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
 
 /// A region with a collision ID. The engine stores it; nothing in the step acts on it.
-struct CollisionArea {
+struct KELVARA_EXPORT CollisionArea {
     int typ = 0;          ///< 1 circle, anything else a box
     float x = 0.0f;       ///< position in pixels; for a box, whether corner or centre is the host's to say
     float y = 0.0f;       ///< position, y (grows downward)

@@ -2,12 +2,13 @@
 // solid constraints.
 #pragma once
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
 
 /// Holds two particles at a rest distance; may break when stretched past its breakpoint.
-struct Constraint {
+struct KELVARA_EXPORT Constraint {
     Ref<Verlet> v1;           ///< first end
     Ref<Verlet> v2;           ///< second end
     float Length = 0.0f;      ///< rest distance, in pixels
@@ -35,10 +36,10 @@ struct Constraint {
 
 /// One world step of the constraint solver: `iterations` passes over all constraints (none
 /// when 0 or less). With Elasticity 1 only the last eight passes correct fully, earlier ones 1/20.
-int UpdateConstraints();
+KELVARA_EXPORT int UpdateConstraints();
 
 /// Particles against the edges of solid constraints, with the contacts applied together. Marks
 /// each contact with a disc on the drawing layer, in world coordinates without the view.
-int CollideConstraints();
+KELVARA_EXPORT int CollideConstraints();
 
 }  // namespace kelvara

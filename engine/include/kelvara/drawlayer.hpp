@@ -6,17 +6,20 @@
 #include <string>
 #include <vector>
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
 
 /// A picture loaded by a drawing layer. Backends derive from it to keep their own data.
-struct Image {
+struct KELVARA_EXPORT Image {
     virtual ~Image() = default;
     int width = 0;         ///< unscaled width in pixels
     int height = 0;        ///< unscaled height in pixels
     float handlex = 0.0f;  ///< drawing position, rotation and scaling centre, pixels from the left edge
     float handley = 0.0f;  ///< the same, pixels from the top edge
+    std::string name;      ///< what the host calls the picture (its loader gives its file name): SaveWorld
+                           ///< writes it, and LoadWorld asks the host for the picture of that name
 };
 
 /// Blend modes in the drawing layer's numbering; any other value draws as solid.
@@ -29,7 +32,7 @@ enum BlendMode : int {
 };
 
 /// Immediate-mode 2D drawing with one window and a persistent drawing state.
-class DrawLayer {
+class KELVARA_EXPORT DrawLayer {
 public:
     virtual ~DrawLayer() = default;
 
@@ -93,7 +96,7 @@ public:
 
 /// A drawing layer that draws nothing: an 800 x 800 window that needs no display. The engine
 /// uses it until a host installs another, so every engine function works without a window.
-class NullDrawLayer final : public DrawLayer {
+class KELVARA_EXPORT NullDrawLayer final : public DrawLayer {
 public:
     /// A window of `width` x `height` pixels that is never shown.
     NullDrawLayer(int width = 800, int height = 800) : width_(width), height_(height) {}
@@ -118,13 +121,13 @@ private:
 };
 
 /// The calling thread's current drawing layer (the null layer until the thread installs one).
-DrawLayer& drawLayer();
+KELVARA_EXPORT DrawLayer& drawLayer();
 /// Installs `layer` as the calling thread's current drawing layer; nullptr restores the null layer.
 /// The caller keeps ownership and keeps the layer alive while it is installed.
-void setDrawLayer(DrawLayer* layer);
+KELVARA_EXPORT void setDrawLayer(DrawLayer* layer);
 
 /// Installs a drawing layer until the scope ends, then restores the previous one.
-class DrawLayerScope {
+class KELVARA_EXPORT DrawLayerScope {
 public:
     /// Installs `layer` for the calling thread; the caller keeps it alive while the scope lasts.
     explicit DrawLayerScope(DrawLayer& layer);

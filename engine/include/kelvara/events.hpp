@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
@@ -40,9 +41,9 @@ enum class ReactionOutcome {
 
 /// A fluid reaction that fired between two particles (stage 1), in the order they fired.
 struct ReactionEvent {
-    Ref<FLReaction> reaction;           ///< the rule
-    Ref<Verlet> first;                  ///< the particle whose fluid ID is the rule's v1id
-    Ref<Verlet> second;                 ///< the particle whose fluid ID is the rule's v2id
+    Ref<FLReaction> reaction;                               ///< the rule
+    Ref<Verlet> first;                                      ///< the particle whose fluid ID is the rule's v1id
+    Ref<Verlet> second;                                     ///< the particle whose fluid ID is the rule's v2id
     ReactionOutcome firstOutcome = ReactionOutcome::Kept;   ///< what became of `first`
     ReactionOutcome secondOutcome = ReactionOutcome::Kept;  ///< what became of `second`
 };
@@ -65,8 +66,8 @@ struct StepEvents {
 };
 
 /// The current world's events of its last step; stays valid until the world's next step.
-const StepEvents& Events();
+KELVARA_EXPORT const StepEvents& Events();
 /// The events of `w`.
-const StepEvents& Events(const World& w);
+KELVARA_EXPORT const StepEvents& Events(const World& w);
 
 }  // namespace kelvara

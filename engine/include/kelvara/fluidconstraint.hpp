@@ -2,13 +2,14 @@
 // temporary fluid links made and dropped every step.
 #pragma once
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
 
 /// Bonding rule for one pair of fluid IDs. Radius and length are stored doubled (pair values).
 /// When several match a pair, the last one in `flproperties` wins.
-struct FLProperty {
+struct KELVARA_EXPORT FLProperty {
     float frad = 0.0f;    ///< bonding distance of the pair, in pixels: twice the radius given
     float flen = 0.0f;    ///< rest length of the pair's links, in pixels: twice the length given
     float fflex = 0.0f;   ///< link stiffness while stretched or at rest: the share of the error corrected per pass
@@ -31,7 +32,7 @@ struct FLProperty {
 
 /// What happens when a particle of fluid ID v1id meets one of v2id: it fires for every pair of
 /// those fluid IDs that passes the pair test's reach box and ID rules, touching or not.
-struct FLReaction {
+struct KELVARA_EXPORT FLReaction {
     int v1id = 0;       ///< fluid ID of the first particle
     int v2id = 0;       ///< fluid ID of the second particle
     int v1delt = 0;     ///< 1: the first particle is removed
@@ -49,7 +50,7 @@ struct FLReaction {
 };
 
 /// A distance link that lives for one step, between particles of which at least one is fluid.
-struct flconstraint {
+struct KELVARA_EXPORT flconstraint {
     int index = 0;             ///< slot in `flconstraints`
     float length = 0.0f;       ///< rest length, in pixels
     float elasticity = 0.0f;   ///< stiffness while at least `length` apart

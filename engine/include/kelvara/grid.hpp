@@ -3,13 +3,14 @@
 
 #include <vector>
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
 
 /// One cell of the grid; the type-level functions work on the grid as a whole. Once active,
 /// the particle pass tests only pairs in the same or touching cells, each pair once.
-struct Grid {
+struct KELVARA_EXPORT Grid {
     int x = 0;                                            ///< column
     int y = 0;                                            ///< row
     std::vector<Verlet*> VIG = std::vector<Verlet*>(20);  ///< particles placed this step; size() is the slot count
@@ -20,7 +21,8 @@ struct Grid {
     /// `gridsize`: the edge of a cell in pixels.
     static int GridSize();
     /// Lays the grid over the current bounds and sets `maxsize` to the cell size (pixels); returns 1.
-    /// A cell size of 0 or less, or more than 2^22 cells, is refused: returns 0 and changes nothing.
+    /// A cell size of 0 or less, or cells that would take more than 8 GiB (or than memory holds),
+    /// is refused: returns 0 and changes nothing.
     static int Activate(int cellsize);
     /// Empties every cell (their arrays are kept).
     static int Clear();

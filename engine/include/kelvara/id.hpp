@@ -1,13 +1,14 @@
 // id.hpp: collision-ID rules: exclusions between two IDs, and IDs whose members collide.
 #pragma once
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
 
 /// Stops collisions between things whose IDs both belong to {id1, id2}: so (3, 7) also stops
 /// 3 with 3 and 7 with 7, overriding IDALL. Applies to particle pairs and particles against segments.
-struct IDexc {
+struct KELVARA_EXPORT IDexc {
     int id1 = 0;  ///< one ID of the pair
     int id2 = 0;  ///< the other; the order does not matter
 
@@ -19,7 +20,7 @@ struct IDexc {
 
 /// Particles that share this ID collide with each other after all. A particle still never
 /// meets a segment of its own ID.
-struct IDALL {
+struct KELVARA_EXPORT IDALL {
     int ID = 0;  ///< the ID whose particles collide with each other
 
     /// Creates a record and appends it to `idalls`; there is no removing it.
@@ -27,8 +28,8 @@ struct IDALL {
 };
 
 /// IDexc::Create(id1, id2).
-Ref<IDexc> AddIDExclusion(int id1, int id2);
+KELVARA_EXPORT Ref<IDexc> AddIDExclusion(int id1, int id2);
 /// IDALL::Create(id).
-Ref<IDALL> AddIDALL(int id);
+KELVARA_EXPORT Ref<IDALL> AddIDALL(int id);
 
 }  // namespace kelvara

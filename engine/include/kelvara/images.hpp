@@ -1,13 +1,14 @@
 // images.hpp: images attached to constraints, and the view transform for drawing them.
 #pragma once
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
 
 /// A picture drawn at the midpoint of a constraint, turned with it. It keeps its constraint
 /// and the two particles alive and goes on following them after they are removed or hidden.
-struct PhysicsImage {
+struct KELVARA_EXPORT PhysicsImage {
     Ref<Constraint> c;            ///< the constraint it follows; none: the image is skipped
     float rotationoffset = 0.0f;  ///< degrees added to the drawn rotation
     ImageRef image;               ///< the picture; none: the image is skipped
@@ -39,11 +40,11 @@ struct PhysicsImage {
 
 /// Draws every physics image in list order, at its constraint's midpoint through the view,
 /// then resets the drawing state to opaque white, alpha blending, scale 1 and rotation 0.
-int DrawPhysicsImages();
+KELVARA_EXPORT int DrawPhysicsImages();
 /// Draws the picture at a camera-shifted world point mapped through the zoom (truncated to whole pixels).
-int DrawImageZoomed(const ImageRef& image, float x, float y, int frame);
+KELVARA_EXPORT int DrawImageZoomed(const ImageRef& image, float x, float y, int frame);
 /// Draws the picture with its handle at window pixel (x, y), unless it lies farther outside the
 /// window than its width plus its height.
-int DrawImageOnScreen(const ImageRef& image, int x, int y, int frame);
+KELVARA_EXPORT int DrawImageOnScreen(const ImageRef& image, int x, int y, int frame);
 
 }  // namespace kelvara

@@ -15,7 +15,10 @@
 #include <kelvara/math.hpp>
 #include <kelvara/polysegs.hpp>
 #include <kelvara/profile.hpp>
+#include <kelvara/snapshot.hpp>
+#include <kelvara/threads.hpp>
 #include <kelvara/vcollisions.hpp>
 #include <kelvara/verlets.hpp>
 #include <kelvara/version.hpp>
 #include <kelvara/world.hpp>
+#include <kelvara/world_bytes.hpp>

@@ -1,12 +1,13 @@
 // polysegs.hpp: static line segments with a swept contact test.
 #pragma once
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
 
 /// A static segment that particles bounce off; its ends are two fixed particles of radius 0.
-struct Polyseg {
+struct KELVARA_EXPORT Polyseg {
     float X1 = 0.0f;        ///< first end, x in pixels
     float Y1 = 0.0f;        ///< first end, y
     float X2 = 0.0f;        ///< second end, x
@@ -35,12 +36,12 @@ struct Polyseg {
 
 /// The per-step pass: world bounds, then segments, for every active particle (ghosts are
 /// bounded but pass through segments).
-int CollidePolysegs();
+KELVARA_EXPORT int CollidePolysegs();
 /// Resolves one particle against every segment, in slot order, with the swept test: a particle
 /// whose path crossed a segment this step is put back on the side it came from.
-int CollideVerletPolysegs(const Ref<Verlet>& v);
+KELVARA_EXPORT int CollideVerletPolysegs(const Ref<Verlet>& v);
 /// Turns a segment about (cx, cy) by `angle` degrees (positive: clockwise on the screen); its
 /// ends are placed 200 pixels from the centre, whatever their distance was.
-int RotatePolyseg(const Ref<Polyseg>& seg, float angle, float cx, float cy);
+KELVARA_EXPORT int RotatePolyseg(const Ref<Polyseg>& seg, float angle, float cx, float cy);
 
 }  // namespace kelvara

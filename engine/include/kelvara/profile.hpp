@@ -1,6 +1,7 @@
 // profile.hpp: how long the stages of a world's step took, for hosts that show or tune it.
 #pragma once
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
@@ -18,16 +19,16 @@ struct StageTimes {
 /// The world's timings: the last step and running totals. UpdateWorld fills every field; a stage
 /// function called by the host (Verlet::Update, UpdateConstraints, ...) fills its own stage.
 struct StepProfile {
-    StageTimes last;     ///< the last step (or the last call of each stage function)
-    StageTimes total;    ///< summed since the world was made or ResetProfile
-    long long steps = 0; ///< UpdateWorld steps summed in `total`
+    StageTimes last;      ///< the last step (or the last call of each stage function)
+    StageTimes total;     ///< summed since the world was made or ResetProfile
+    long long steps = 0;  ///< UpdateWorld steps summed in `total`
 };
 
 /// The current world's profile; stays valid and current as long as the world lives.
-const StepProfile& Profile();
+KELVARA_EXPORT const StepProfile& Profile();
 /// The profile of `w`.
-const StepProfile& Profile(const World& w);
+KELVARA_EXPORT const StepProfile& Profile(const World& w);
 /// Sets the current world's totals and step count to zero (the last step's times stay).
-int ResetProfile();
+KELVARA_EXPORT int ResetProfile();
 
 }  // namespace kelvara

@@ -1,13 +1,14 @@
 // vcollisions.hpp: deferred moves of single particles, applied together.
 #pragma once
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
 
 /// A new position and old position for one particle, written by update(). The engine's step
 /// makes none: they are for a host that collects moves during a pass and applies them at once.
-struct vcollision {
+struct KELVARA_EXPORT vcollision {
     int index = 0;     ///< slot in `vcollisions`
     float x = 0.0f;    ///< new position, x in pixels
     float y = 0.0f;    ///< new position, y

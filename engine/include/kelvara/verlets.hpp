@@ -3,13 +3,16 @@
 
 #include <string>
 
+#include <kelvara/export.hpp>
 #include <kelvara/world.hpp>
 
 namespace kelvara {
 
+struct VerletDef;
+
 /// Disc particle. Velocity is never stored: it is (X - OX, Y - OY) per step.
 /// The fields the world step touches come first, so one particle's hot data shares a cache line.
-struct Verlet {
+struct KELVARA_EXPORT Verlet {
     // ==== Hot: integration, pair tests, contacts ====
     float X = 0.0f;       ///< current position, in pixels
     float Y = 0.0f;       ///< current position, y (grows downward)
@@ -64,6 +67,9 @@ struct Verlet {
     static Ref<Verlet> Create(float x, float y, float radius, float mass, int id, int active, float oldOffsetX,
                               float oldOffsetY, float friction, int fluid, float flrad, float fllen, float flflex,
                               float flflexi, int flid);
+    /// Create with named values: `Verlet::Create({.x = 10, .y = 20, .radius = 4})`; what a
+    /// definition leaves out takes VerletDef's defaults.
+    static Ref<Verlet> Create(const VerletDef& def);
 
     /// Copies `other`'s size, IDs, mass, flags, friction, look and fluid settings into this particle,
     /// which keeps its position, velocity and slot; `maxsize` is not raised. nullptr does nothing.
@@ -124,10 +130,30 @@ struct Verlet {
     int checkverletbounds();
 };
 
+/// What Verlet::Create takes, by name, with defaults that make a resting, active, solid
+/// particle of radius 2 and mass 1 in collision ID 0.
+struct VerletDef {
+    float x = 0.0f;           ///< position, in pixels
+    float y = 0.0f;           ///< position, y (grows downward)
+    float radius = 2.0f;      ///< `Siz`
+    float mass = 1.0f;        ///< weighs contact, constraint and link corrections
+    int id = 0;               ///< collision ID: particles that share one never collide (unless AddIDALL says so)
+    int active = 1;           ///< 1 simulated, 0 fixed in place
+    float oldOffsetX = 0.0f;  ///< the old position lies this far from the position: a starting velocity of -oldOffsetX
+    float oldOffsetY = 0.0f;  ///< the same in y
+    float friction = 0.0f;    ///< `friccr`
+    int fluid = 0;            ///< non-zero: bonds through fluid links instead of bouncing
+    float flrad = 0.0f;       ///< distance within which a fluid particle links
+    float fllen = 0.0f;       ///< length it contributes to its links
+    float flflex = 0.0f;      ///< link stiffness while stretched or at rest
+    float flflexi = 0.0f;     ///< link stiffness while compressed
+    int flid = 0;             ///< fluid ID
+};
+
 /// The registered particle whose name equals `name`, the lowest slot first; nullptr if none.
-Ref<Verlet> FindVerlet(const std::string& name);
+KELVARA_EXPORT Ref<Verlet> FindVerlet(const std::string& name);
 
 /// One ordered pair of the collision pass: filters, reactions, fluid bonds, solid response.
-int CollideVerlets(const Ref<Verlet>& a, const Ref<Verlet>& b);
+KELVARA_EXPORT int CollideVerlets(const Ref<Verlet>& a, const Ref<Verlet>& b);
 
 }  // namespace kelvara

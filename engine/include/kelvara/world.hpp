@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include <kelvara/export.hpp>
+
 /// The engine: the world and its records, the world step, and the drawing layer it draws through.
 namespace kelvara {
 
@@ -48,7 +50,7 @@ const WorldCore& core(const World& w);
 
 /// Everything the engine keeps between calls. A new World holds every registry at its
 /// initial length and every setting at its initial value.
-struct World {
+struct KELVARA_EXPORT World {
     /// A world with gravity 0.07 down the screen, 20 solver passes, bounds (0, 0, 0, 0) until
     /// InitWorld or SetBounds, and empty registries.
     World();
@@ -132,11 +134,11 @@ private:
 ///
 /// Worlds are independent: threads may step different worlds at the same time. A world is
 /// stepped by one thread at a time, and its objects are touched only by that thread meanwhile.
-World& world();
+KELVARA_EXPORT World& world();
 
 /// Makes `w` the current world of the calling thread until the scope ends, then restores the
 /// previous one. A scope is ended on the thread that made it.
-class WorldScope {
+class KELVARA_EXPORT WorldScope {
 public:
     /// Makes `w` current for the calling thread; the caller keeps it alive while the scope lasts.
     explicit WorldScope(World& w);

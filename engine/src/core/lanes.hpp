@@ -1,5 +1,5 @@
 // lanes.hpp: one lane type per instruction set, with the few operations the fast paths need.
-// Internal to the engine.
+// Internal to the engine; the platform's picture loop uses them too.
 //
 // A kernel is written once over a lane type L and instantiated for each width a machine can
 // run: L::Float holds kWidth floats, L::Double the same lanes widened to double, L::Int their
@@ -13,17 +13,24 @@
 //   Avx2    8 lanes (doubles in two registers of 4): x86-64 processors with AVX2
 // The operations of Avx and Avx2 are built for their instruction set and inline only into
 // functions built for it (KV_TARGET_AVX or KV_TARGET_AVX2 with KV_FLATTEN on a kernel's entry).
+//
+// Besides the arithmetic, comparisons and masks, the lane types move values between memory
+// and lanes: gathers and scatters of 32-bit words by their numbers (base[at[l]], at[l] from
+// storeIndices(): row times stride plus column, in 32 or 64 bits), and compress(), which writes the lanes a mask
+// keeps one after another (a list built from the lanes that pass a test). Integer operations
+// are exact; truncate() rounds toward zero as a cast does, for values within the range of int.
+//
+// Here: the lane sets, Scalar; lanes_sse2.hpp: Sse2 and Avx; lanes_avx2.hpp: Avx2;
+// lane_moves.hpp: what their moves between memory and lanes share.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "core/lane_moves.hpp"
+#include "core/lanes_avx2.hpp"
+#include "core/lanes_sse2.hpp"
 #include "core/portable.hpp"
-
-#if defined(KELVARA_X86_LANES)
-#include <immintrin.h>
-#endif
 
 namespace kelvara::detail::lanes {
 
@@ -42,9 +49,6 @@ inline bool available(LaneSet set)
         default: return true;
     }
 }
-
-/// The lowest lane whose bit is set in `bits` (not 0).
-inline int lowestLane(unsigned bits) { return std::countr_zero(bits); }
 
 struct Scalar {
     static constexpr int kWidth = 1;
@@ -94,251 +98,80 @@ struct Scalar {
             base[index[0]].y = y;
         }
     }
-};
 
-#if defined(KELVARA_X86_LANES)
-
-struct Sse2 {
-    static constexpr int kWidth = 4;
-    struct Float {
-        __m128 v;
-    };
-    struct Double {  // lanes 0 and 1, then 2 and 3
-        __m128d low;
-        __m128d high;
-    };
-    struct Int {
-        __m128i v;
-    };
-    struct Mask {
-        __m128 v;
-    };
-    struct DoubleMask {
-        __m128d low;
-        __m128d high;
-    };
-
-    static Float load(const float* p) { return {_mm_loadu_ps(p)}; }
-    static Int load(const std::int32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
-    static Float splat(float v) { return {_mm_set1_ps(v)}; }
-    static Double splat(double v) { return {_mm_set1_pd(v), _mm_set1_pd(v)}; }
-    static Int splat(std::int32_t v) { return {_mm_set1_epi32(v)}; }
-
-    static Float abs(Float a) { return {_mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)))}; }
-    static Double sqrt(Double a) { return {_mm_sqrt_pd(a.low), _mm_sqrt_pd(a.high)}; }
-    static Double toDouble(Float a) { return {_mm_cvtps_pd(a.v), _mm_cvtps_pd(_mm_movehl_ps(a.v, a.v))}; }
-    static Float toFloat(Double a) { return {_mm_movelh_ps(_mm_cvtpd_ps(a.low), _mm_cvtpd_ps(a.high))}; }
-
-    static Mask less(Float a, Float b) { return {_mm_cmplt_ps(a.v, b.v)}; }
-    static Mask greater(Float a, Float b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
-    static Mask equal(Float a, Float b) { return {_mm_cmpeq_ps(a.v, b.v)}; }
-    static Mask notEqual(Float a, Float b) { return {_mm_cmpneq_ps(a.v, b.v)}; }
-    static Mask equal(Int a, Int b) { return {_mm_castsi128_ps(_mm_cmpeq_epi32(a.v, b.v))}; }
-    static DoubleMask notGreaterEqual(Double a, Double b)
+    static Double load(const double* p) { return *p; }
+    static void store(float* p, Float a) { *p = a; }
+    static void store(double* p, Double a) { *p = a; }
+    static void store(std::int32_t* p, Int a) { *p = a; }
+    // min and max as the processors' instructions take them: b where the two are equal or
+    // either is NaN
+    static Float min(Float a, Float b) { return a < b ? a : b; }
+    static Float max(Float a, Float b) { return a > b ? a : b; }
+    static Int min(Int a, Int b) { return a < b ? a : b; }
+    static Int max(Int a, Int b) { return a > b ? a : b; }
+    /// a where `m` holds, else b.
+    static Float select(Mask m, Float a, Float b) { return m ? a : b; }
+    static Int select(Mask m, Int a, Int b) { return m ? a : b; }
+    static Mask greater(Int a, Int b) { return a > b; }
+    static DoubleMask less(Double a, Double b) { return a < b; }
+    static DoubleMask greaterEqual(Double a, Double b) { return a >= b; }
+    static Int truncate(Float a) { return static_cast<std::int32_t>(a); }
+    static Int truncate(Double a) { return static_cast<std::int32_t>(a); }
+    static Float toFloat(Int a) { return static_cast<float>(a); }
+    static Double toDouble(Int a) { return static_cast<double>(a); }
+    /// Shifts in zeros, whatever the sign.
+    template <int kBits>
+    static Int shiftRight(Int a)
     {
-        return {_mm_cmpnge_pd(a.low, b.low), _mm_cmpnge_pd(a.high, b.high)};
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) >> kBits);
     }
-    static DoubleMask notEqual(Double a, Double b)
+    template <int kBits>
+    static Int shiftLeft(Int a)
     {
-        return {_mm_cmpneq_pd(a.low, b.low), _mm_cmpneq_pd(a.high, b.high)};
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << kBits);
     }
 
-    static Mask both(Mask a, Mask b) { return {_mm_and_ps(a.v, b.v)}; }
-    static Mask either(Mask a, Mask b) { return {_mm_or_ps(a.v, b.v)}; }
-    static Mask butNot(Mask a, Mask b) { return {_mm_andnot_ps(b.v, a.v)}; }
-    static unsigned bits(Mask m) { return static_cast<unsigned>(_mm_movemask_ps(m.v)); }
-    static unsigned bits(DoubleMask m)
+    /// The lanes of `v` that bit l of `lanes` keeps, one after another from `out` on. Writes
+    /// kWidth values: those past the kept ones are left for the next to overwrite.
+    static void compress(double* out, Double v, unsigned lanes)
     {
-        return static_cast<unsigned>(_mm_movemask_pd(m.low) | (_mm_movemask_pd(m.high) << 2));
+        (void)lanes;
+        out[0] = v;
     }
-
-    // Four pairs as (x0, x1, x2, x3) and (y0, y1, y2, y3): two pairs per 8-byte load, two shuffles.
-    template <class Pair>
-    static void loadPairs(const Pair* base, const int* index, Float& x, Float& y)
+    static void compress(std::int32_t* out, Int v, unsigned lanes)
     {
-        static_assert(sizeof(Pair) == 8, "a pair is two floats");
-        const auto pairAt = [base](int i) { return _mm_load_sd(reinterpret_cast<const double*>(base + i)); };
-        const __m128 front = _mm_castpd_ps(_mm_unpacklo_pd(pairAt(index[0]), pairAt(index[1])));  // x0 y0 x1 y1
-        const __m128 back = _mm_castpd_ps(_mm_unpacklo_pd(pairAt(index[2]), pairAt(index[3])));   // x2 y2 x3 y3
-        x.v = _mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0));
-        y.v = _mm_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1));
+        (void)lanes;
+        out[0] = v;
     }
-    template <class Pair>
-    static void storePairs(Pair* base, const int* index, Float x, Float y, unsigned lanes)
+    /// rows * stride + columns lane by lane (rows, stride and columns at or above 0), in 64
+    /// bits; or in 32, where every such number stays within int.
+    static void storeIndices(std::int64_t* out, Int rows, std::int32_t stride, Int columns)
     {
-        const __m128 front = _mm_unpacklo_ps(x.v, y.v);  // x0 y0 x1 y1
-        const __m128 back = _mm_unpackhi_ps(x.v, y.v);   // x2 y2 x3 y3
-        if (lanes == 0xFu) {
-            _mm_storel_pi(reinterpret_cast<__m64*>(base + index[0]), front);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(base + index[1]), front);
-            _mm_storel_pi(reinterpret_cast<__m64*>(base + index[2]), back);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(base + index[3]), back);
-            return;
-        }
-        alignas(16) float pairs[8];
-        _mm_store_ps(pairs, front);
-        _mm_store_ps(pairs + 4, back);
-        for (unsigned open = lanes; open != 0; open &= open - 1) {
-            const int l = lowestLane(open);
-            base[index[l]].x = pairs[2 * l];
-            base[index[l]].y = pairs[2 * l + 1];
-        }
+        out[0] = std::int64_t{rows} * stride + columns;
+    }
+    static void storeIndices(std::int32_t* out, Int rows, std::int32_t stride, Int columns)
+    {
+        out[0] = rows * stride + columns;
+    }
+    /// The words base[at[l]].
+    template <class Word, class Number>
+    static Int gather(const Word* base, const Number* at)
+    {
+        return loadWord(base + at[0]);
+    }
+    /// The words base[at[l]] and base[at[l] + 1].
+    template <class Word, class Number>
+    static void gatherPairs(const Word* base, const Number* at, Int& first, Int& second)
+    {
+        first = loadWord(base + at[0]);
+        second = loadWord(base + at[0] + 1);
+    }
+    /// Lane l to base[at[l]], lane after lane.
+    template <class Word, class Number>
+    static void scatter(Word* base, const Number* at, Int values)
+    {
+        storeWord(base + at[0], values);
     }
 };
-
-inline Sse2::Float operator+(Sse2::Float a, Sse2::Float b) { return {_mm_add_ps(a.v, b.v)}; }
-inline Sse2::Float operator-(Sse2::Float a, Sse2::Float b) { return {_mm_sub_ps(a.v, b.v)}; }
-inline Sse2::Float operator*(Sse2::Float a, Sse2::Float b) { return {_mm_mul_ps(a.v, b.v)}; }
-inline Sse2::Double operator+(Sse2::Double a, Sse2::Double b)
-{
-    return {_mm_add_pd(a.low, b.low), _mm_add_pd(a.high, b.high)};
-}
-inline Sse2::Double operator-(Sse2::Double a, Sse2::Double b)
-{
-    return {_mm_sub_pd(a.low, b.low), _mm_sub_pd(a.high, b.high)};
-}
-inline Sse2::Double operator*(Sse2::Double a, Sse2::Double b)
-{
-    return {_mm_mul_pd(a.low, b.low), _mm_mul_pd(a.high, b.high)};
-}
-inline Sse2::Double operator/(Sse2::Double a, Sse2::Double b)
-{
-    return {_mm_div_pd(a.low, b.low), _mm_div_pd(a.high, b.high)};
-}
-
-// The float lanes are Sse2's; the doubles fill one AVX register.
-struct Avx : Sse2 {
-    struct Double {
-        __m256d v;
-    };
-    struct DoubleMask {
-        __m256d v;
-    };
-    using Sse2::bits;
-    using Sse2::notEqual;
-    using Sse2::splat;
-
-    KV_TARGET_AVX static Double splat(double v) { return {_mm256_set1_pd(v)}; }
-    KV_TARGET_AVX static Double sqrt(Double a) { return {_mm256_sqrt_pd(a.v)}; }
-    KV_TARGET_AVX static Double toDouble(Float a) { return {_mm256_cvtps_pd(a.v)}; }
-    KV_TARGET_AVX static Float toFloat(Double a) { return {_mm256_cvtpd_ps(a.v)}; }
-    KV_TARGET_AVX static DoubleMask notGreaterEqual(Double a, Double b)
-    {
-        return {_mm256_cmp_pd(a.v, b.v, _CMP_NGE_UQ)};
-    }
-    KV_TARGET_AVX static DoubleMask notEqual(Double a, Double b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_NEQ_UQ)}; }
-    KV_TARGET_AVX static unsigned bits(DoubleMask m) { return static_cast<unsigned>(_mm256_movemask_pd(m.v)); }
-};
-
-KV_TARGET_AVX inline Avx::Double operator+(Avx::Double a, Avx::Double b) { return {_mm256_add_pd(a.v, b.v)}; }
-KV_TARGET_AVX inline Avx::Double operator-(Avx::Double a, Avx::Double b) { return {_mm256_sub_pd(a.v, b.v)}; }
-KV_TARGET_AVX inline Avx::Double operator*(Avx::Double a, Avx::Double b) { return {_mm256_mul_pd(a.v, b.v)}; }
-KV_TARGET_AVX inline Avx::Double operator/(Avx::Double a, Avx::Double b) { return {_mm256_div_pd(a.v, b.v)}; }
-
-struct Avx2 {
-    static constexpr int kWidth = 8;
-    struct Float {
-        __m256 v;
-    };
-    struct Double {  // lanes 0 to 3, then 4 to 7
-        __m256d low;
-        __m256d high;
-    };
-    struct Int {
-        __m256i v;
-    };
-    struct Mask {
-        __m256 v;
-    };
-    struct DoubleMask {
-        __m256d low;
-        __m256d high;
-    };
-
-    KV_TARGET_AVX2 static Float load(const float* p) { return {_mm256_loadu_ps(p)}; }
-    KV_TARGET_AVX2 static Int load(const std::int32_t* p)
-    {
-        return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))};
-    }
-    KV_TARGET_AVX2 static Float splat(float v) { return {_mm256_set1_ps(v)}; }
-    KV_TARGET_AVX2 static Double splat(double v) { return {_mm256_set1_pd(v), _mm256_set1_pd(v)}; }
-    KV_TARGET_AVX2 static Int splat(std::int32_t v) { return {_mm256_set1_epi32(v)}; }
-
-    KV_TARGET_AVX2 static Float abs(Float a)
-    {
-        return {_mm256_and_ps(a.v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)))};
-    }
-    KV_TARGET_AVX2 static Double sqrt(Double a) { return {_mm256_sqrt_pd(a.low), _mm256_sqrt_pd(a.high)}; }
-    KV_TARGET_AVX2 static Double toDouble(Float a)
-    {
-        return {_mm256_cvtps_pd(_mm256_castps256_ps128(a.v)), _mm256_cvtps_pd(_mm256_extractf128_ps(a.v, 1))};
-    }
-    KV_TARGET_AVX2 static Float toFloat(Double a)
-    {
-        return {_mm256_set_m128(_mm256_cvtpd_ps(a.high), _mm256_cvtpd_ps(a.low))};
-    }
-
-    KV_TARGET_AVX2 static Mask less(Float a, Float b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ)}; }
-    KV_TARGET_AVX2 static Mask greater(Float a, Float b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GT_OQ)}; }
-    KV_TARGET_AVX2 static Mask equal(Float a, Float b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_EQ_OQ)}; }
-    KV_TARGET_AVX2 static Mask notEqual(Float a, Float b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_NEQ_UQ)}; }
-    KV_TARGET_AVX2 static Mask equal(Int a, Int b) { return {_mm256_castsi256_ps(_mm256_cmpeq_epi32(a.v, b.v))}; }
-    KV_TARGET_AVX2 static DoubleMask notGreaterEqual(Double a, Double b)
-    {
-        return {_mm256_cmp_pd(a.low, b.low, _CMP_NGE_UQ), _mm256_cmp_pd(a.high, b.high, _CMP_NGE_UQ)};
-    }
-    KV_TARGET_AVX2 static DoubleMask notEqual(Double a, Double b)
-    {
-        return {_mm256_cmp_pd(a.low, b.low, _CMP_NEQ_UQ), _mm256_cmp_pd(a.high, b.high, _CMP_NEQ_UQ)};
-    }
-
-    KV_TARGET_AVX2 static Mask both(Mask a, Mask b) { return {_mm256_and_ps(a.v, b.v)}; }
-    KV_TARGET_AVX2 static Mask either(Mask a, Mask b) { return {_mm256_or_ps(a.v, b.v)}; }
-    KV_TARGET_AVX2 static Mask butNot(Mask a, Mask b) { return {_mm256_andnot_ps(b.v, a.v)}; }
-    KV_TARGET_AVX2 static unsigned bits(Mask m) { return static_cast<unsigned>(_mm256_movemask_ps(m.v)); }
-    KV_TARGET_AVX2 static unsigned bits(DoubleMask m)
-    {
-        return static_cast<unsigned>(_mm256_movemask_pd(m.low) | (_mm256_movemask_pd(m.high) << 4));
-    }
-
-    // Eight pairs: each half as Sse2 gathers four.
-    template <class Pair>
-    KV_TARGET_AVX2 static void loadPairs(const Pair* base, const int* index, Float& x, Float& y)
-    {
-        Sse2::Float x0, y0, x1, y1;
-        Sse2::loadPairs(base, index, x0, y0);
-        Sse2::loadPairs(base, index + 4, x1, y1);
-        x.v = _mm256_set_m128(x1.v, x0.v);
-        y.v = _mm256_set_m128(y1.v, y0.v);
-    }
-    template <class Pair>
-    KV_TARGET_AVX2 static void storePairs(Pair* base, const int* index, Float x, Float y, unsigned lanes)
-    {
-        Sse2::storePairs(base, index, {_mm256_castps256_ps128(x.v)}, {_mm256_castps256_ps128(y.v)}, lanes & 0xFu);
-        Sse2::storePairs(base, index + 4, {_mm256_extractf128_ps(x.v, 1)}, {_mm256_extractf128_ps(y.v, 1)}, lanes >> 4);
-    }
-};
-
-KV_TARGET_AVX2 inline Avx2::Float operator+(Avx2::Float a, Avx2::Float b) { return {_mm256_add_ps(a.v, b.v)}; }
-KV_TARGET_AVX2 inline Avx2::Float operator-(Avx2::Float a, Avx2::Float b) { return {_mm256_sub_ps(a.v, b.v)}; }
-KV_TARGET_AVX2 inline Avx2::Float operator*(Avx2::Float a, Avx2::Float b) { return {_mm256_mul_ps(a.v, b.v)}; }
-KV_TARGET_AVX2 inline Avx2::Double operator+(Avx2::Double a, Avx2::Double b)
-{
-    return {_mm256_add_pd(a.low, b.low), _mm256_add_pd(a.high, b.high)};
-}
-KV_TARGET_AVX2 inline Avx2::Double operator-(Avx2::Double a, Avx2::Double b)
-{
-    return {_mm256_sub_pd(a.low, b.low), _mm256_sub_pd(a.high, b.high)};
-}
-KV_TARGET_AVX2 inline Avx2::Double operator*(Avx2::Double a, Avx2::Double b)
-{
-    return {_mm256_mul_pd(a.low, b.low), _mm256_mul_pd(a.high, b.high)};
-}
-KV_TARGET_AVX2 inline Avx2::Double operator/(Avx2::Double a, Avx2::Double b)
-{
-    return {_mm256_div_pd(a.low, b.low), _mm256_div_pd(a.high, b.high)};
-}
-
-#endif  // KELVARA_X86_LANES
 
 }  // namespace kelvara::detail::lanes

@@ -24,7 +24,13 @@
 #define KV_ALWAYS_INLINE inline
 #endif
 
+#include <cstdint>
+
 namespace kelvara::detail {
+
+/// The bit pattern of `f`: std::bit_cast, which not every standard library has yet (the one
+/// of the WebAssembly build lacks it); the compilers' builtin does the same.
+constexpr std::uint32_t floatBits(float f) { return __builtin_bit_cast(std::uint32_t, f); }
 
 /// Asks for the cache line holding `address`, which a pass will read soon. Only a hint.
 KV_ALWAYS_INLINE void prefetch(const void* address)
@@ -47,8 +53,42 @@ inline void cpuRelax()
 #endif
 }
 
-/// Whether the processor running the program has AVX, and AVX2 (asked once).
-bool cpuHasAvx();
-bool cpuHasAvx2();
+/// Whether the program may start threads of its own. A WebAssembly build without threads has
+/// none to start (a page gets them only when served with the headers that allow shared memory):
+/// there every stage runs on the thread that steps the world, with the same results.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool kThreadsAvailable = false;
+#else
+inline constexpr bool kThreadsAvailable = true;
+#endif
+
+/// Whether the processor running the program has AVX, and AVX2 (asked once). Written here in
+/// full, so that the platform's picture loop, which takes the engine's lane types from these
+/// headers, needs none of the engine's internal symbols.
+inline bool cpuHasAvx()
+{
+#if defined(KELVARA_X86_LANES)
+    static const bool avx = [] {
+        __builtin_cpu_init();  // also when asked during static initialisation
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return avx;
+#else
+    return false;
+#endif
+}
+
+inline bool cpuHasAvx2()
+{
+#if defined(KELVARA_X86_LANES)
+    static const bool avx2 = [] {
+        __builtin_cpu_init();  // also when asked during static initialisation
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+#else
+    return false;
+#endif
+}
 
 }  // namespace kelvara::detail

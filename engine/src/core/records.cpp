@@ -89,8 +89,9 @@ void removeLink(World& w, flconstraint& link)
     if (!isRegistered(w.flconstraints, w.flconstraintcount, link.index, &link)) {
         return;
     }
-    const Ref<flconstraint> self = registryRemove(w.flconstraints, w.flconstraintcount, link.index,
-                                                  Vacated::KeepsReference, [](flconstraint& l) -> int& { return l.index; });
+    const Ref<flconstraint> self =
+        registryRemove(w.flconstraints, w.flconstraintcount, link.index, Vacated::KeepsReference,
+                       [](flconstraint& l) -> int& { return l.index; });
 }
 
 // ==== Wall contacts ====

@@ -14,8 +14,16 @@ namespace kelvara::detail {
 /// for b < n (n <= 64); higher bits are clear.
 using CellBits = unsigned long long;
 
-/// The most cells Grid::Activate lays out (a cell with its particle array takes about 200 bytes).
-constexpr long long kMaxCells = 1LL << 22;
+/// What a cell of the grid takes: the cell, its first particle array of 20 slots (with the
+/// allocation's own bookkeeping), its slot in `grids`, and what a step keeps per cell (its
+/// start, its count while placing, its edges, its bits); about 260 bytes.
+constexpr std::size_t kCellBytes =
+    sizeof(Grid) + 20 * sizeof(Verlet*) + 16 + sizeof(Ref<Grid>) + 2 * sizeof(int) + 2 * sizeof(float) + 1;
+
+/// The most memory a grid's cells may take, and so the most cells Grid::Activate lays out
+/// (about 33 million): a larger layout is refused.
+constexpr std::size_t kMaxCellMemory = std::size_t{8} << 30;
+constexpr long long kMaxCells = static_cast<long long>(kMaxCellMemory / kCellBytes);
 
 /// Cells laid out by the last Activate. Reversed bounds give no column or no row (the counts
 /// are then 0 or negative), which lays no cell at all.

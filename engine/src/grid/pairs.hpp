@@ -11,6 +11,7 @@
 #include <kelvara/grid.hpp>
 #include <kelvara/verlets.hpp>
 #include "grid/cells.hpp"
+#include "rules/pair_rule.hpp"
 
 namespace kelvara::detail {
 
@@ -34,12 +35,11 @@ struct WalkFrom {
 /// forEachCellTurn guarantees that b's particles have not had their turn.
 ///
 /// Our own mend, so that the grid is purely a broad phase offering the same pairs as the
-/// all-pairs loop of the particle pass (which makes only active, non-ghost particles first):
-///   - a ghost first particle is skipped (ghosts are left out of collisions; its mark is set);
-///   - a pair of which neither particle is active (active == 1) is skipped, so two fixed
-///     particles (say the end particles of two segments) never react with each other;
-///   - a removed particle (a reaction may remove one during the pass) is skipped.
-/// Pairs of an active and a fixed particle are offered as the cells order them.
+/// all-pairs loop of the particle pass (which makes only active, non-ghost particles first): a
+/// ghost or removed first particle sits its turn out (sitsTurnOut; its mark is set), and the
+/// partners pass the skip rule of every walk (offerable: not itself, not done, not removed,
+/// one of the two active). Pairs of an active and a fixed particle are offered as the cells
+/// order them.
 template <class Cells>
 void walkCellPair(Cells& cells, int a, int b, WalkFrom from = {})
 {
@@ -70,9 +70,8 @@ void walkCellPair(Cells& cells, int a, int b, WalkFrom from = {})
 }
 
 /// Two cells' own VIG arrays as walkCellPair walks them: cell 0 is `first`, cell 1 `second`
-/// (the same cell for a cell with itself). Each pair goes to `pair(p, q)` unless q is p itself,
-/// has had its turn in p's cell, is removed, or neither is active; `pair` (the pair test) skips
-/// a q that has had its turn in an earlier cell.
+/// (the same cell for a cell with itself). Each pair that passes the skip rule goes to
+/// `pair(p, q)`.
 template <class PairFn>
 class RecordCells {
 public:
@@ -81,7 +80,7 @@ public:
     static int begin(int) { return 0; }
     int end(int c) const { return cells_[c]->VIGcount; }
     void mark(int c, int i) { at(c, i).done = 1; }
-    bool skipsTurn(int c, int i) const { return at(c, i).ghost != 0 || at(c, i).deleted != 0; }
+    bool skipsTurn(int c, int i) const { return sitsTurnOut(pairFlagsOf(at(c, i))); }
     bool active(int c, int i) const { return at(c, i).active == 1; }
 
     void offer(int a, int i, int b, int j, int end, bool pActive)
@@ -89,10 +88,9 @@ public:
         Verlet& p = at(a, i);
         for (; j < end; ++j) {
             Verlet& q = at(b, j);
-            if (&p == &q || (a == b && q.done != 0) || (!pActive && q.active != 1) || q.deleted != 0) {
-                continue;
+            if (offerable(&p == &q, pActive, pairFlagsOf(q))) {
+                pair_(p, q);
             }
-            pair_(p, q);
         }
     }
 
@@ -146,31 +144,31 @@ auto occupancyOf(IsEmpty isEmpty)
     };
 }
 
-/// The visiting order within row y: `turn(g, hasRight, hasDown)` for each cell g holding
-/// particles, and `cellPair(D, R)` alone in place of an empty cell's turn. `occupied(c, n)`
-/// tells which of the cells c .. c + n - 1 hold particles (see CellBits); it must not change
-/// during the walk (nothing in a pass moves particles between cells).
+/// The visiting order within columns [from, to) of row y: `turn(g, hasRight, hasDown)` for each
+/// cell g holding particles, and `cellPair(D, R)` alone in place of an empty cell's turn.
+/// `occupied(c, n)` tells which of the cells c .. c + n - 1 hold particles (see CellBits); it
+/// must not change during the walk (nothing in a pass moves particles between cells).
 ///
 /// An empty cell's (D, R) pair offers nothing unless both D and R hold particles, so it is
 /// called only then. Cells are taken 64 at a time: a word of bits marks the cells of the row
 /// that hold particles, another those of the row below, and only the cells with work are
 /// visited, in order, which keeps mostly empty grids cheap.
 template <class Occupied, class TurnFn, class CellPairFn>
-inline void forEachCellTurnInRow(int y, int columns, int rows, Occupied&& occupied, TurnFn&& turn,
-                                 CellPairFn&& cellPair)
+inline void forEachCellTurnInColumns(int y, int from, int to, int columns, int rows, Occupied&& occupied, TurnFn&& turn,
+                                     CellPairFn&& cellPair)
 {
     using Bits = CellBits;
     constexpr int kWord = 64;
     const bool hasDown = y < rows - 1;
     const int rowStart = y * columns;
-    for (int x0 = 0; x0 < columns; x0 += kWord) {
-        const int n = std::min(kWord, columns - x0);
+    for (int x0 = from; x0 < to; x0 += kWord) {
+        const int n = std::min(kWord, to - x0);
         const int g0 = rowStart + x0;
         const Bits here = occupied(g0, n);
         const Bits below = hasDown ? occupied(g0 + columns, n) : 0;
         // bit b: the cell right of x0 + b holds particles (and exists)
-        const bool nextWordHere = x0 + kWord < columns && occupied(g0 + kWord, 1) != 0;
-        const Bits right = (here >> 1) | (static_cast<Bits>(nextWordHere) << (kWord - 1));
+        const bool nextHere = x0 + n < columns && occupied(g0 + n, 1) != 0;
+        const Bits right = (here >> 1) | (static_cast<Bits>(nextHere) << (n - 1));
         const Bits diagonals = hasDown ? ~here & right & below : 0;
         Bits visit = here | diagonals;
         while (visit != 0) {
@@ -185,6 +183,14 @@ inline void forEachCellTurnInRow(int y, int columns, int rows, Occupied&& occupi
             }
         }
     }
+}
+
+/// The visiting order within row y: forEachCellTurnInColumns over all its columns.
+template <class Occupied, class TurnFn, class CellPairFn>
+inline void forEachCellTurnInRow(int y, int columns, int rows, Occupied&& occupied, TurnFn&& turn,
+                                 CellPairFn&& cellPair)
+{
+    forEachCellTurnInColumns(y, 0, columns, columns, rows, occupied, turn, cellPair);
 }
 
 /// The visiting order of the whole grid: its rows from the top, each as forEachCellTurnInRow.

@@ -10,19 +10,27 @@ namespace kelvara::detail {
 
 namespace {
 
-// The lanes of a group that lie before `to`.
-template <int kWidth>
-inline unsigned lanesBefore(int j, int to)
+// The open lanes of the group at j of a range ending at `to`. Fenced, the last group reads only
+// the entries before `to` (walks at once: the entries past it may belong to cells another walk
+// is refreshing); otherwise it reads a whole group, past the end into the spare entries or the
+// next cells, and masks those lanes off.
+template <bool kFenced, class Lanes>
+KV_ALWAYS_INLINE unsigned openLanes(const Lanes& probe, int j, int to)
 {
-    return to - j >= kWidth ? (1u << kWidth) - 1u : (1u << (to - j)) - 1u;
+    constexpr int kWidth = Lanes::kWidth;
+    if constexpr (kFenced) {
+        return to - j >= kWidth ? probe.notRejected(j) : probe.notRejectedFirst(j, to - j);
+    } else {
+        return probe.notRejected(j) & (to - j >= kWidth ? (1u << kWidth) - 1u : (1u << (to - j)) - 1u);
+    }
 }
 
 // Calls hit(j) for each j in [from, to) whose pair with the probe's particle is not rejected.
-template <class Lanes, class HitFn>
+template <bool kFenced, class Lanes, class HitFn>
 KV_ALWAYS_INLINE void scanListing(const Lanes& probe, int from, int to, HitFn&& hit)
 {
     for (int j = from; j < to; j += Lanes::kWidth) {
-        for (unsigned open = probe.notRejected(j) & lanesBefore<Lanes::kWidth>(j, to); open != 0; open &= open - 1) {
+        for (unsigned open = openLanes<kFenced>(probe, j, to); open != 0; open &= open - 1) {
             hit(j + std::countr_zero(open));
         }
     }
@@ -57,10 +65,8 @@ bool beyondReach(const ScanInputs& in, int i, float gap)
     return gap > 0.0f && gap >= reach;
 }
 
-constexpr std::uint8_t kSitsOut = kGhost | kDeleted;
-
 // A turn's scans with one lane type: each particle's lanes are set up once for both of its ranges.
-template <class L, bool kSolid>
+template <class L, bool kSolid, bool kFenced>
 void scanTurnWith(const ScanInputs& in, const TurnRanges& t, const HitSink& hits)
 {
     using Lanes = PairLanes<L, kSolid>;
@@ -72,7 +78,7 @@ void scanTurnWith(const ScanInputs& in, const TurnRanges& t, const HitSink& hits
         }
     }
     for (int i = t.begin; i < t.end; ++i) {
-        if ((in.state[i] & kSitsOut) != 0) {
+        if (sitsTurnOut(in.state[i])) {
             continue;
         }
         const Lanes probe(in, i);
@@ -86,8 +92,10 @@ void scanTurnWith(const ScanInputs& in, const TurnRanges& t, const HitSink& hits
                 endDown = t.splitDown;
             }
         }
-        scanListing(probe, i + 1, endRight, [&](int j) { hits.add(WalkHit{j < t.end ? 0 : 1, i, j}); });
-        scanListing(probe, t.beginDown, endDown, [&](int j) { hits.add(WalkHit{j < t.splitDown ? 2 : 4, i, j}); });
+        scanListing<kFenced>(probe, i + 1, endRight, [&](int j) { hits.add(WalkHit{j < t.end ? 0 : 1, i, j}); });
+        scanListing<kFenced>(probe, t.beginDown, endDown, [&](int j) {
+            hits.add(WalkHit{j < t.splitDown ? 2 : 4, i, j});
+        });
     }
     if (t.endRight == t.end) {
         return;  // no R, or an empty one
@@ -98,19 +106,19 @@ void scanTurnWith(const ScanInputs& in, const TurnRanges& t, const HitSink& hits
                 continue;
             }
         }
-        if ((in.state[i] & kSitsOut) == 0) {
-            scanListing(Lanes(in, i), t.end, t.endRight, [&](int j) { hits.add(WalkHit{3, i, j}); });
+        if (!sitsTurnOut(in.state[i])) {
+            scanListing<kFenced>(Lanes(in, i), t.end, t.endRight, [&](int j) { hits.add(WalkHit{3, i, j}); });
         }
     }
 }
 
 // Groups of partners are tested until one holds a pair that is not rejected.
-template <class L, bool kSolid>
+template <class L, bool kSolid, bool kFenced>
 int scanNextWith(const ScanInputs& in, int i, int from, int to)
 {
     const PairLanes<L, kSolid> probe(in, i);  // i's copy in every lane, as it is now
     for (int j = from; j < to; j += L::kWidth) {
-        const unsigned open = probe.notRejected(j) & lanesBefore<L::kWidth>(j, to);
+        const unsigned open = openLanes<kFenced>(probe, j, to);
         if (open != 0) {
             return j + std::countr_zero(open);
         }
@@ -120,32 +128,32 @@ int scanNextWith(const ScanInputs& in, int i, int from, int to)
 
 #if defined(KELVARA_X86_LANES)
 // Built for their instruction set and flattened, so that the lane operations inline into them.
-template <bool kSolid>
+template <bool kSolid, bool kFenced>
 KV_TARGET_AVX KV_FLATTEN void scanTurnAvx(const ScanInputs& in, const TurnRanges& t, const HitSink& hits)
 {
-    scanTurnWith<lanes::Avx, kSolid>(in, t, hits);
+    scanTurnWith<lanes::Avx, kSolid, kFenced>(in, t, hits);
 }
 
-template <bool kSolid>
+template <bool kSolid, bool kFenced>
 KV_TARGET_AVX KV_FLATTEN int scanNextAvx(const ScanInputs& in, int i, int from, int to)
 {
-    return scanNextWith<lanes::Avx, kSolid>(in, i, from, to);
+    return scanNextWith<lanes::Avx, kSolid, kFenced>(in, i, from, to);
 }
 
-template <bool kSolid>
+template <bool kSolid, bool kFenced>
 KV_TARGET_AVX2 KV_FLATTEN void scanTurnAvx2(const ScanInputs& in, const TurnRanges& t, const HitSink& hits)
 {
-    scanTurnWith<lanes::Avx2, kSolid>(in, t, hits);
+    scanTurnWith<lanes::Avx2, kSolid, kFenced>(in, t, hits);
 }
 
-template <bool kSolid>
+template <bool kSolid, bool kFenced>
 KV_TARGET_AVX2 KV_FLATTEN int scanNextAvx2(const ScanInputs& in, int i, int from, int to)
 {
-    return scanNextWith<lanes::Avx2, kSolid>(in, i, from, to);
+    return scanNextWith<lanes::Avx2, kSolid, kFenced>(in, i, from, to);
 }
 #endif
 
-template <bool kSolid>
+template <bool kSolid, bool kFenced>
 ScanKernel scanKernelOf(lanes::LaneSet set)
 {
     using lanes::LaneSet;
@@ -154,22 +162,26 @@ ScanKernel scanKernelOf(lanes::LaneSet set)
         set = cpuHasAvx2() ? LaneSet::Avx2 : LaneSet::Sse2;
     }
     switch (set) {
-        case LaneSet::Avx2: return {scanTurnAvx2<kSolid>, scanNextAvx2<kSolid>};
-        case LaneSet::Avx: return {scanTurnAvx<kSolid>, scanNextAvx<kSolid>};
-        case LaneSet::Sse2: return {scanTurnWith<lanes::Sse2, kSolid>, scanNextWith<lanes::Sse2, kSolid>};
+        case LaneSet::Avx2: return {scanTurnAvx2<kSolid, kFenced>, scanNextAvx2<kSolid, kFenced>};
+        case LaneSet::Avx: return {scanTurnAvx<kSolid, kFenced>, scanNextAvx<kSolid, kFenced>};
+        case LaneSet::Sse2:
+            return {scanTurnWith<lanes::Sse2, kSolid, kFenced>, scanNextWith<lanes::Sse2, kSolid, kFenced>};
         default: break;
     }
 #else
     (void)set;
 #endif
-    return {scanTurnWith<lanes::Scalar, kSolid>, scanNextWith<lanes::Scalar, kSolid>};
+    return {scanTurnWith<lanes::Scalar, kSolid, kFenced>, scanNextWith<lanes::Scalar, kSolid, kFenced>};
 }
 
 }  // namespace
 
-ScanKernel scanKernel(lanes::LaneSet set, bool solid)
+ScanKernel scanKernel(lanes::LaneSet set, bool solid, bool fenced)
 {
-    return solid ? scanKernelOf<true>(set) : scanKernelOf<false>(set);
+    if (fenced) {
+        return solid ? scanKernelOf<true, true>(set) : scanKernelOf<false, true>(set);
+    }
+    return solid ? scanKernelOf<true, false>(set) : scanKernelOf<false, false>(set);
 }
 
 }  // namespace kelvara::detail

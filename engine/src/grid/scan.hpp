@@ -25,22 +25,17 @@ struct TurnRanges {
     int down;
 };
 
-/// Where a turn's scans put the pairs they find. What a pair will read (the contact values of
-/// the copy, or else the records) lies far apart in memory and is most likely out of the cache,
-/// so it is fetched now, while the scans go on.
+/// Where a turn's scans put the pairs they find. What a pair reads on the records lies far apart
+/// in memory and is most likely out of the cache, so it is fetched now, while the scans go on.
 struct HitSink {
     std::vector<WalkHit>* hits;
     Verlet* const* order;
-    const int* slotOf;
-    const ContactBody* body;
-    bool onCopy;
+    bool onCopy;  ///< the contact values lie in cell order beside the entries, near at hand
 
     void add(const WalkHit& h) const
     {
         hits->push_back(h);
         if (onCopy) {
-            prefetch(&body[slotOf[h.i]]);
-            prefetch(&body[slotOf[h.j]]);
             return;
         }
         for (const Verlet* v : {order[h.i], order[h.j]}) {
@@ -61,7 +56,9 @@ struct ScanKernel {
 
 /// The scans over the lane type `set` (Best: AVX2's eight lanes where the processor has them,
 /// else SSE2's four), with the solid test (a crowded scene of solid particles, no reactions) or
-/// the general one. All give the same pairs to the records.
-ScanKernel scanKernel(lanes::LaneSet set, bool solid);
+/// the general one; fenced, a scan reads no entry past its range (walks at once, where the
+/// entries past it may be another walk's), else its last group of lanes reads past the range
+/// and masks those lanes off. All give the same pairs to the records.
+ScanKernel scanKernel(lanes::LaneSet set, bool solid, bool fenced);
 
 }  // namespace kelvara::detail

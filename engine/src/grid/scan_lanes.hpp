@@ -18,11 +18,63 @@
 #include <cstdint>
 
 #include "core/lanes.hpp"
+#include "core/portable.hpp"
 
 namespace kelvara::detail {
 
 constexpr float kFarFactor = 1.0f + 0x1p-16f;
 constexpr float kFarMargin = 0x1p-100f;
+
+// ==== Loads of the first lanes only ====
+// The last group of a range loads only the entries before the range's end, the others lanes
+// 0, so a scan never reads the entries of cells another walk may be refreshing at the time.
+
+#if defined(KELVARA_X86_LANES)
+inline lanes::Sse2::Float loadFirstLanes(lanes::Sse2, const float* p, int n)
+{
+    return {_mm_setr_ps(p[0], n > 1 ? p[1] : 0.0f, n > 2 ? p[2] : 0.0f, 0.0f)};
+}
+inline lanes::Sse2::Int loadFirstLanes(lanes::Sse2, const std::int32_t* p, int n)
+{
+    return {_mm_setr_epi32(p[0], n > 1 ? p[1] : 0, n > 2 ? p[2] : 0, 0)};
+}
+// lane l of the mask is set for l < n
+KV_TARGET_AVX inline __m128i firstLanes4(int n)
+{
+    return _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
+}
+KV_TARGET_AVX inline lanes::Avx::Float loadFirstLanes(lanes::Avx, const float* p, int n)
+{
+    return {_mm_maskload_ps(p, firstLanes4(n))};
+}
+KV_TARGET_AVX inline lanes::Avx::Int loadFirstLanes(lanes::Avx, const std::int32_t* p, int n)
+{
+    return {_mm_castps_si128(_mm_maskload_ps(reinterpret_cast<const float*>(p), firstLanes4(n)))};
+}
+KV_TARGET_AVX2 inline __m256i firstLanes8(int n)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+KV_TARGET_AVX2 inline lanes::Avx2::Float loadFirstLanes(lanes::Avx2, const float* p, int n)
+{
+    return {_mm256_maskload_ps(p, firstLanes8(n))};
+}
+KV_TARGET_AVX2 inline lanes::Avx2::Int loadFirstLanes(lanes::Avx2, const std::int32_t* p, int n)
+{
+    return {_mm256_maskload_epi32(p, firstLanes8(n))};
+}
+#endif
+
+template <class L, class T>
+KV_ALWAYS_INLINE auto loadFirst(const T* p, int n)
+{
+    if constexpr (L::kWidth == 1) {
+        (void)n;
+        return L::load(p);
+    } else {
+        return loadFirstLanes(L{}, p, n);
+    }
+}
 
 /// What the lane tests read: the copy's arrays in cell order and the walk's rules.
 struct ScanInputs {
@@ -62,21 +114,39 @@ public:
     {
     }
 
-    unsigned notRejected(int j) const
-    {
-        const Float dx = px_ - L::load(x_ + j);
-        const Float dy = py_ - L::load(y_ + j);
-        if constexpr (kSolid) {
-            return solidNotRejected(j, dx, dy);
-        } else {
-            return generalNotRejected(j, dx, dy);
-        }
-    }
+    /// Lanes j .. j + kWidth - 1, all before the range's end.
+    unsigned notRejected(int j) const { return notRejectedIn<false>(j, kWidth); }
+
+    /// Lanes j .. j + n - 1 (n < kWidth), the last of a range: only they are read.
+    unsigned notRejectedFirst(int j, int n) const { return notRejectedIn<true>(j, n) & ((1u << n) - 1u); }
 
 private:
     using Float = typename L::Float;
     using Mask = typename L::Mask;
     static constexpr unsigned kAll = (1u << kWidth) - 1u;
+
+    template <bool kFirst, class T>
+    static KV_ALWAYS_INLINE auto load(const T* p, int n)
+    {
+        if constexpr (kFirst) {
+            return loadFirst<L>(p, n);
+        } else {
+            (void)n;
+            return L::load(p);
+        }
+    }
+
+    template <bool kFirst>
+    KV_ALWAYS_INLINE unsigned notRejectedIn(int j, int n) const
+    {
+        const Float dx = px_ - load<kFirst>(x_ + j, n);
+        const Float dy = py_ - load<kFirst>(y_ + j, n);
+        if constexpr (kSolid) {
+            return solidNotRejected<kFirst>(j, n, dx, dy);
+        } else {
+            return generalNotRejected<kFirst>(j, n, dx, dy);
+        }
+    }
 
     // float(d2) > sum^2 (1 + 2^-16) + 2^-100: certainly d2 >= sum^2
     static Mask farApart(Float d2, Float sum)
@@ -84,19 +154,20 @@ private:
         return L::greater(d2, sum * sum * L::splat(kFarFactor) + L::splat(kFarMargin));
     }
 
-    unsigned generalNotRejected(int j, Float dx, Float dy) const
+    template <bool kFirst>
+    KV_ALWAYS_INLINE unsigned generalNotRejected(int j, int n, Float dx, Float dy) const
     {
         const Float zero = L::splat(0.0f);
         const unsigned coincide = L::bits(L::both(L::equal(dx, zero), L::equal(dy, zero)));
         Mask open = L::both(L::less(L::abs(dx), reach_), L::less(L::abs(dy), reach_));
         if (sameIdRejects_) {
-            open = L::butNot(open, L::equal(L::load(id_ + j), pid_));
+            open = L::butNot(open, L::equal(load<kFirst>(id_ + j, n), pid_));
         }
         unsigned bits = L::bits(open);
         if (!distanceRejects_ || bits == 0) {
             return coincide | bits;
         }
-        const Float sum = psiz_ + L::load(siz_ + j);
+        const Float sum = psiz_ + load<kFirst>(siz_ + j, n);
         bits &= ~L::bits(farApart(dx * dx + dy * dy, sum));
         if (bits != 0) {  // near contact: the exact test in double
             const typename L::Double dxd = L::toDouble(dx);
@@ -107,14 +178,15 @@ private:
         return coincide | bits;
     }
 
-    unsigned solidNotRejected(int j, Float dx, Float dy) const
+    template <bool kFirst>
+    KV_ALWAYS_INLINE unsigned solidNotRejected(int j, int n, Float dx, Float dy) const
     {
         const Float d2 = dx * dx + dy * dy;
-        const Mask far = farApart(d2, psiz_ + L::load(siz_ + j));
+        const Mask far = farApart(d2, psiz_ + load<kFirst>(siz_ + j, n));
         if (!sameIdRejects_) {
             return L::bits(far) ^ kAll;
         }
-        const Mask sameId = L::equal(L::load(id_ + j), pid_);
+        const Mask sameId = L::equal(load<kFirst>(id_ + j, n), pid_);
         const Mask apart = L::notEqual(d2, L::splat(0.0f));
         return L::bits(L::either(far, L::both(apart, sameId))) ^ kAll;
     }

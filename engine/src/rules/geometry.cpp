@@ -16,7 +16,7 @@ namespace kelvara::detail {
 // The results stay in the world even when the segments miss each other; parallel lines
 // (den = 0) leave the previous results alone.
 int segmentsIntersect(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                              Intersection& last)
+                      Intersection& last)
 {
     const double den = (double(x2) - x1) * (double(y4) - y3) - (double(y2) - y1) * (double(x4) - x3);
     if (den == 0.0) {
@@ -49,8 +49,7 @@ void keepIntersection(World& w, const Intersection& last)
 // The line in slope form y = m x + k meets (x - cx)^2 + (y - cy)^2 = r^2 where
 //   a x^2 + b x + c = 0,  a = m^2 + 1,  b = 2 m (k - cy) - 2 cx,  c = cx^2 + (k - cy)^2 - r^2.
 // m, k, a and b are rounded to float; the roots are rounded before y is computed from them.
-int lineCircleIntersections(const Point& p1, const Point& p2, const Point& centre, float radius,
-                                    Point (&out)[2])
+int lineCircleIntersections(const Point& p1, const Point& p2, const Point& centre, float radius, Point (&out)[2])
 {
     // A vertical line (or two coincident points) has no slope form. The contact tests hand in
     // lines of slope at most 1 and read anything but two points as "no contact", so such a

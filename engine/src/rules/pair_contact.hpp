@@ -3,20 +3,57 @@
 // most contacts on its own copy of the particles, both call solidContact. Internal to the engine.
 #pragma once
 
-#include <bit>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
+#include <utility>
 
+#include "core/portable.hpp"
 #include "rules/mass_shares.hpp"
 
 namespace kelvara::detail {
+
+// ==== The fields a contact touches ====
+
+/// The fields of a particle that a solid contact reads or writes, listed once:
+/// FIELD(type, name, written). The position and `active` (read only) come first; the grid's
+/// copy keeps them in its entries (x, y, the flags), and lays out the rest, its contact body,
+/// from KELVARA_CONTACT_BODY_FIELDS (grid/copy.hpp: ContactBody, its filling and its storing
+/// back, and the particle the walk hands solidContact).
+#define KELVARA_CONTACT_ENTRY_FIELDS(FIELD) FIELD(float, X, false) FIELD(float, Y, false) FIELD(int, active, false)
+#define KELVARA_CONTACT_BODY_FIELDS(FIELD)                                                                             \
+    FIELD(float, OX, true)                                                                                             \
+    FIELD(float, OY, true)                                                                                             \
+    FIELD(float, NX, true)                                                                                             \
+    FIELD(float, NY, true)                                                                                             \
+    FIELD(float, fricap, true)                                                                                         \
+    FIELD(float, mass, false)                                                                                          \
+    FIELD(float, friccr, false)
+
+#define KELVARA_CONTACT_REQUIRES(type, name, written) requires std::convertible_to<decltype(p.name), type>;
+#define KELVARA_CONTACT_WRITES(type, name, written)                                                                    \
+    requires !(written) || requires { p.name = std::declval<type>(); };
+
+/// What solidResponse may touch of a particle: every listed field readable as its type, and the
+/// written ones assignable. The contact rule is constrained by it, so a field it starts to use
+/// must be added to the list (and so to the copy) before it compiles over the grid's copy.
+template <class P>
+concept ContactParticle = requires(P& p)
+{
+    KELVARA_CONTACT_ENTRY_FIELDS(KELVARA_CONTACT_REQUIRES)
+    KELVARA_CONTACT_BODY_FIELDS(KELVARA_CONTACT_REQUIRES)
+    KELVARA_CONTACT_BODY_FIELDS(KELVARA_CONTACT_WRITES)
+};
+
+#undef KELVARA_CONTACT_REQUIRES
+#undef KELVARA_CONTACT_WRITES
 
 /// x / divisor in double. A divisor that is a power of two (such as 2, two unit masses) has an
 /// exact reciprocal, and x times that reciprocal is the same real number as the quotient, so it
 /// rounds to the same double: the division is skipped.
 inline double divideBy(double x, float divisor)
 {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(divisor);
+    const std::uint32_t bits = floatBits(divisor);
     const std::uint32_t exponent = (bits >> 23) & 0xFFu;
     if ((bits & 0x7FFFFFu) == 0 && exponent != 0 && exponent != 0xFFu) {
         return x * (1.0 / static_cast<double>(divisor));
@@ -33,10 +70,10 @@ inline double divideBy(double x, float divisor)
 /// particle pass); the velocity is written at once, as an old position measured from qa.
 /// Our choice for a pair whose masses sum to 0 (shares without a meaning): no response at all.
 ///
-/// `Particle` is Verlet or anything with its fields X, Y, OX, OY, NX, NY, mass, friccr, fricap
-/// and active; the response writes only fricap, NX, NY, OX and OY. Callers hand it only pairs
-/// with 0 < dist < radiusSum, so dx, dy and dist are finite.
-template <class Particle>
+/// `Particle` is Verlet or anything with the fields listed above (ContactParticle); the response
+/// writes only the ones marked written. Callers hand it only pairs with 0 < dist < radiusSum, so
+/// dx, dy and dist are finite.
+template <ContactParticle Particle>
 inline void solidResponse(double stiffness, Particle& a, Particle& b, float dx, float dy, float dist, float radiusSum)
 {
     const float massA = a.mass;
@@ -97,7 +134,7 @@ inline float pairDistance(float dx, float dy)
 
 /// Two solid discs touch when their distance is strictly between 0 and the sum of their radii;
 /// then solidResponse answers the contact. dx, dy are a - b. Returns whether they touch.
-template <class Particle>
+template <ContactParticle Particle>
 inline bool solidContact(double stiffness, Particle& a, Particle& b, float dx, float dy, float dist, float radiusSum)
 {
     if (dist > 0.0f && dist < radiusSum) {

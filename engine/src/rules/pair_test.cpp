@@ -33,7 +33,7 @@ const FLProperty* findProperty(const World& w, int flidA, int flidB)
 const Ref<Verlet>* registeredRef(const World& w, const Verlet& v)
 {
     return isRegistered(w.verlets, w.verletcount, v.index, &v) ? &w.verlets[static_cast<std::size_t>(v.index)]
-                                                                       : nullptr;
+                                                               : nullptr;
 }
 
 // A reaction between first and second, reported with what became of each. The references are
@@ -77,20 +77,13 @@ void fireReactions(World& w, Verlet& a, Verlet& b)
 
 }  // namespace
 
-// After the cheap rejections (collideVerlets): the ID rules, then the distance, the fluid
-// property and the reactions, then either a fluid link or the solid contact. The distance, the
-// radius sum, the fluid flags and the property are taken before the reactions run; the
-// particles' own values are read after them, as the reactions left them.
+// After the cheap rejections (cheapReject, which ends with the ID rules): the distance, the
+// fluid property and the reactions, then either a fluid link or the solid contact. The
+// distance, the radius sum, the fluid flags and the property are taken before the reactions
+// run; the particles' own values are read after them, as the reactions left them.
 int collideVerletsNear(World& w, Verlet& a, Verlet& b, float dx, float dy, const Ref<Verlet>* aRef,
                        const Ref<Verlet>* bRef)
 {
-    // a removed particle takes no part in reactions, links or contacts
-    if (a.deleted != 0 || b.deleted != 0) {
-        return 0;
-    }
-    if (!idVerletsCollide(w, a.ID, b.ID)) {
-        return 0;
-    }
     const float dist = pairDistance(dx, dy);
     const float radiusSum = a.Siz + b.Siz;
     // a segment's end particle never bonds as fluid, and neither does its partner

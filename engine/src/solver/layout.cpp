@@ -41,7 +41,7 @@ KeptCuts& keptFor(SolverLayout& layout, int groups)
             return kept;
         }
     }
-    return layout.kept.emplace_back(KeptCuts{groups, {}, 0});
+    return layout.kept.emplace_back(KeptCuts{{}, groups, 0});
 }
 
 // What the groups' rows leave over: each stream's part past its group's shortest stream.

@@ -124,9 +124,9 @@ struct SolverRun {
 /// The cuts of earlier runs that asked for `groups` groups (fewer when the constraints could
 /// not be cut into as many), checked by every run that reads by them.
 struct KeptCuts {
-    int groups = 0;
     std::vector<int> cuts;  ///< empty: none kept
-    int restsAtCut = 0;     ///< what the groups' rows left over when the cuts were made
+    int groups = 0;
+    int restsAtCut = 0;  ///< what the groups' rows left over when the cuts were made
 };
 
 /// How the solver cuts a world's constraints, kept from run to run.

@@ -20,19 +20,22 @@ namespace kelvara::detail {
 struct StepContext {
     World& world;
     EngineState& engine;
-    DrawLayer& layer;          ///< the stepping thread's drawing layer, for the solid-constraint stage's marks
-    StepEvents& events;        ///< what the step reports (left empty when `reporting` is false)
-    bool reporting;            ///< World::reportevents, read once per step
-    int threads;               ///< threads the step may take, at least 1 (World::threads resolved)
-    bool shareSmallStages;     ///< a test's switch: every stage takes `threads`
-    lanes::LaneSet scanLanes;  ///< the grid walk's scans
+    DrawLayer& layer;            ///< the stepping thread's drawing layer, for the solid-constraint stage's marks
+    StepEvents& events;          ///< what the step reports (left empty when `reporting` is false)
+    bool reporting;              ///< World::reportevents, read once per step
+    int threads;                 ///< threads the step may take, at least 1 (World::threads resolved)
+    bool shareSmallStages;       ///< a test's switch: every stage takes `threads`
+    long long handoffNs;         ///< what handing a job to the threads costs (Workers::handoffNs)
+    lanes::LaneSet scanLanes;    ///< the grid walk's scans
     lanes::LaneSet solverLanes;  ///< the solver's row kernel
 
-    /// The threads a stage of `work` items takes: `threads`, or one when the work is less than
-    /// `enough` (sharing it would cost more than it saves).
-    int threadsFor(int work, int enough) const
+    /// The threads a stage of `items` items of `work` takes, 1 .. `threads`: as many as each
+    /// get enough of it to outweigh the hand-off (step/sharing.hpp); all when a test says so.
+    int threadsFor(int items, SharedWork work)
     {
-        return threads == 1 || (work < enough && !shareSmallStages) ? 1 : threads;
+        StageSharing& sharing = engine.sharing;
+        return shareSmallStages ? sharing.took(work, threads, items)
+                                : sharing.threadsFor(items, work, handoffNs, threads);
     }
 
     /// Runs task(0) .. task(tasks - 1) on up to `threads` threads; returns once all have run.

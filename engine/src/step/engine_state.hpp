@@ -14,9 +14,11 @@
 #include "core/scratch.hpp"
 #include "core/workers.hpp"
 #include "core/world_core.hpp"
+#include "grid/check.hpp"
 #include "grid/copy.hpp"
 #include "solver/check.hpp"
 #include "solver/plan.hpp"
+#include "step/sharing.hpp"
 
 namespace kelvara::detail {
 
@@ -27,7 +29,10 @@ struct ForcedPaths {
     bool solverSlotOrder = false;                       ///< the solver cuts every run afresh, never by the cuts it kept
     int crowded = -1;               ///< the grid pass's crowded-scene paths: 1 always, 0 never, -1 by the last walk
     bool shareSmallStages = false;  ///< stages take the world's threads whatever their size
-    /// planted in every solver run planned on the flat arrays (validating builds)
+    int sparsePlacing = -1;         ///< the grid's placing: 1 always sparse, 0 never, -1 by the grid's size
+    bool fencedScans = false;       ///< the grid walk's scans read no entry past their range, as walks at once do
+    CopyFault copyFault = CopyFault::None;  ///< planted in the grid's copy after placing, for its check to catch
+    /// planted in every solver run planned on the flat arrays, for its check to catch
     RunFault solverRunFault = RunFault::None;
 };
 
@@ -42,23 +47,16 @@ struct SegmentHit {
 
 struct EngineState {
     WorldCore core;
-    /// The all-pairs pass's particles as its turns began (removal moves registry slots).
-    std::vector<Verlet*> pairTurns;
     ScratchBlock scratch;
     GridCopy grid;
     SolverRun solver;
     SolverLayout solverLayout;
     ForcedPaths forced;
     Workers workers;
+    StageSharing sharing;  ///< how many threads each shared stage takes
     StepProfile profile;
     std::vector<std::vector<SegmentHit>> segmentHits;  ///< per part of the segment stage, while it reports
 };
-
-/// Stages take several threads only where each thread's share outweighs waking a worker (tens
-/// of microseconds): constraints (the solver's streams; 6,000 take about 0.15 ms for five
-/// passes), particles (placing, the displacements, bounds and segments).
-constexpr int kParallelConstraints = 16384;
-constexpr int kParallelParticles = 8192;
 
 /// Whether the grid pass takes the paths that pay off in a crowded scene: the last walk passed
 /// pairs on to the records for more than one particle in `oneIn` (unless a test forces it).

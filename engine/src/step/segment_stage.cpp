@@ -60,7 +60,7 @@ void segmentStage(StepContext& ctx)
 {
     World& w = ctx.world;
     const int count = w.verletcount;
-    const int parts = ctx.threadsFor(count, kParallelParticles);
+    const int parts = ctx.threadsFor(count, kParallelSegments);
     const bool report = ctx.reporting && w.polysegcount > 0;
     std::vector<std::vector<SegmentHit>>& hits = ctx.engine.segmentHits;
     if (report) {

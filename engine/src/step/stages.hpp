@@ -20,6 +20,13 @@ void linkStage(StepContext& ctx);
 /// The step's end: particles removed during it leave the grid's cells and are let go.
 void endStep(StepContext& ctx);
 
+class Integrator;
+
+/// The grid's per-step pass (placing, then the pair walk) on `threads` threads, its paths chosen
+/// from the context; `integrate`, when given, steps each particle just before it is placed (the
+/// particle stage), else the pass is Grid::Update's.
+void gridPass(StepContext& ctx, Integrator* integrate, int threads);
+
 /// The stages, named for the profile.
 enum class Stage { Particles, Constraints, Segments, Walls, Links };
 

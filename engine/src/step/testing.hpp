@@ -38,6 +38,13 @@ inline void forceScanLanes(World& w, lanes::LaneSet set) { engine(w).forced.scan
 /// The lane type of the solver's row kernel (one of laneSets()); Best lets the engine choose.
 inline void forceSolverLanes(World& w, lanes::LaneSet set) { engine(w).forced.solverLanes = set; }
 
+/// The grid walk's scans read no entry past their range (as walks at once do) also on one thread.
+inline void forceFencedScans(World& w, bool fenced) { engine(w).forced.fencedScans = fenced; }
+
+/// The grid's placing: 1 always sparse (as for a grid of many more cells than particles), 0
+/// never, -1 as the grid's size says.
+inline void forceSparsePlacing(World& w, int sparse) { engine(w).forced.sparsePlacing = sparse; }
+
 /// The solver cuts every run afresh from its particles' uses, never by the cuts kept from earlier runs.
 inline void forceSolverSlotOrder(World& w, bool slotOrder) { engine(w).forced.solverSlotOrder = slotOrder; }
 
@@ -51,6 +58,10 @@ inline void forceCrowded(World& w, int crowded) { engine(w).forced.crowded = cro
 
 /// Every stage takes the world's threads (SetThreads), however little work it has.
 inline void forceSharingSmallStages(World& w, bool share) { engine(w).forced.shareSmallStages = share; }
+
+/// A fault planted in the grid's copy after every placing, which the copy's check (validating
+/// builds) must catch.
+inline void plantGridCopyFault(World& w, CopyFault fault) { engine(w).forced.copyFault = fault; }
 
 /// Bytes the world's scratch block holds now.
 inline std::size_t scratchCapacity(const World& w) { return engine(w).scratch.capacity(); }

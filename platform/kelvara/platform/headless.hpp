@@ -8,11 +8,12 @@
 #include <vector>
 
 #include <kelvara/drawlayer.hpp>
+#include <kelvara/platform/headless_export.hpp>
 
 namespace kelvara::platform {
 
 /// One recorded call of the drawing layer.
-struct DrawCall {
+struct KELVARA_HEADLESS_EXPORT DrawCall {
     /// Which call: clearScreen, present, the five setters, and the five drawing calls.
     enum class Kind { Clear, Present, Color, Alpha, Blend, Rotation, Scale, Line, Oval, Polygon, Image, Text };
     Kind kind = Kind::Clear;                ///< which call it was
@@ -24,10 +25,10 @@ struct DrawCall {
     bool operator==(const DrawCall&) const = default;
 };
 /// Prints the call readably (GoogleTest uses it in failure messages).
-void PrintTo(const DrawCall& call, std::ostream* os);
+KELVARA_HEADLESS_EXPORT void PrintTo(const DrawCall& call, std::ostream* os);
 
 /// RGBA colour of one pixel of the memory image.
-struct Rgba {
+struct KELVARA_HEADLESS_EXPORT Rgba {
     /// @{ Red, green, blue and alpha, each 0 to 255 (alpha 255 is opaque).
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
     /// @}
@@ -35,7 +36,7 @@ struct Rgba {
     bool operator==(const Rgba&) const = default;
 };
 /// Prints the colour as (r, g, b, a) (GoogleTest uses it in failure messages).
-void PrintTo(const Rgba& colour, std::ostream* os);
+KELVARA_HEADLESS_EXPORT void PrintTo(const Rgba& colour, std::ostream* os);
 
 namespace detail {
 struct HeadlessTesting;
@@ -43,7 +44,7 @@ struct HeadlessTesting;
 
 /// The drawing layer of a run without a display: the same pixel rules as the window, drawn into
 /// a back buffer in memory, each call recorded (unless switched off) for tests to ask about.
-class HeadlessDrawLayer final : public kelvara::DrawLayer {
+class KELVARA_HEADLESS_EXPORT HeadlessDrawLayer final : public kelvara::DrawLayer {
 public:
     /// A `width` x `height` pixel screen in memory (at least 1 x 1) that records every call.
     explicit HeadlessDrawLayer(int width = 800, int height = 800);

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <kelvara/platform/headless_export.hpp>
+
 /// The drawing layers and what a program needs around them: a window, a screen in memory, PNG
 /// pictures, embedded files, the keyboard, a clock and random numbers.
 namespace kelvara::platform {
@@ -14,10 +16,10 @@ constexpr int kKeySpace = 32;   ///< the space bar
 /// Milliseconds of a monotonic clock that counts from an arbitrary point before the program
 /// started (on Linux, from boot), so it varies between runs and can seed the generator.
 /// It wraps to 0 after 2^31 - 1 ms (about 24 days).
-int MilliSecs();
+KELVARA_HEADLESS_EXPORT int MilliSecs();
 
 /// The keyboard, the window's close request and the clock of one backend.
-class Host {
+class KELVARA_HEADLESS_EXPORT Host {
 public:
     virtual ~Host() = default;
     /// True while the key with this code is held (27 escape, 32 space, 13 return, 8 backspace,
@@ -35,7 +37,7 @@ public:
 class HeadlessDrawLayer;
 
 /// The host of a run without a window: no key is ever down and nobody closes anything.
-class HeadlessHost final : public Host {
+class KELVARA_HEADLESS_EXPORT HeadlessHost final : public Host {
 public:
     /// The host of `layer`, whose last presented frame its screenshots save; keep the layer alive.
     explicit HeadlessHost(const HeadlessDrawLayer& layer) : layer_(layer) {}

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+#include <kelvara/platform/headless_export.hpp>
+
 namespace kelvara::platform {
 
 /// A small, fast generator (splitmix64) with the same sequence on every machine. Each object
 /// is a sequence of its own, so threads that each use their own draw independently.
-class Random {
+class KELVARA_HEADLESS_EXPORT Random {
 public:
     /// A sequence that starts from `seed`.
     explicit Random(std::uint64_t seed = 0x9E3779B97F4A7C15ull) : state_(seed) {}
@@ -24,11 +26,11 @@ private:
 };
 
 /// The program's generator, which SeedRnd and Rnd use (one thread at a time).
-Random& programRandom();
+KELVARA_HEADLESS_EXPORT Random& programRandom();
 
 /// Seeds the program's generator; the same seed gives the same sequence on every machine.
-void SeedRnd(std::uint64_t seed);
+KELVARA_HEADLESS_EXPORT void SeedRnd(std::uint64_t seed);
 /// A uniform double in [min, max) from the program's generator.
-double Rnd(double min, double max);
+KELVARA_HEADLESS_EXPORT double Rnd(double min, double max);
 
 }  // namespace kelvara::platform

@@ -9,12 +9,13 @@
 #include <kelvara/platform/headless.hpp>
 #include <kelvara/platform/host.hpp>
 #include <kelvara/platform/sdl2.hpp>
+#include <kelvara/platform/sdl2_export.hpp>
 
 namespace kelvara::platform {
 
 /// A window or a screen in memory, with its keyboard and clock. While it lives it is the
 /// calling thread's drawing layer, so InitWorld reads its size and the engine draws on it.
-class Screen {
+class KELVARA_SDL2_EXPORT Screen {
 public:
     /// Opens a `width` x `height` window titled `title`, keeping every presented frame for a
     /// screenshot when `keepFrames`; or, when `headless`, a screen of that size in memory with

@@ -9,6 +9,7 @@
 #include <kelvara/drawlayer.hpp>
 #include <kelvara/platform/headless.hpp>
 #include <kelvara/platform/host.hpp>
+#include <kelvara/platform/sdl2_export.hpp>
 
 // SDL's own types, for hosts that use SDL beside the window (a user interface library, say)
 struct SDL_Window;
@@ -20,7 +21,7 @@ namespace kelvara::platform {
 /// One window with a drawing layer and the keyboard. Draws with the same pixel rules as the
 /// headless layer (see headless.cpp); where the graphics card blends, results may differ by
 /// a step of rounding.
-class Sdl2Window final : public kelvara::DrawLayer, public Host {
+class KELVARA_SDL2_EXPORT Sdl2Window final : public kelvara::DrawLayer, public Host {
 public:
     /// Opens a width x height window (not full screen). Returns nullptr and sets `error` when
     /// no window can be had, for example when there is no display; never ends the program.

@@ -1,10 +1,13 @@
 // text.hpp: text in the default font (DejaVu Sans, linked into the program), rendered with
-// SDL2_ttf into a coverage mask that every backend tints with its current colour.
+// SDL2_ttf into a coverage mask that every backend tints with its current colour. The
+// headless library exports renderText for the window library (kelvara_sdl2).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <kelvara/platform/headless_export.hpp>
 
 namespace kelvara::platform::detail {
 
@@ -20,6 +23,6 @@ struct TextMask {
 
 /// Renders `text` (UTF-8) in the default font. False, with `out` emptied, for an empty text
 /// or when the font cannot be used; drawing then shows nothing rather than failing.
-bool renderText(const std::string& text, TextMask& out);
+KELVARA_HEADLESS_EXPORT bool renderText(const std::string& text, TextMask& out);
 
 }  // namespace kelvara::platform::detail
