@@ -48,7 +48,8 @@ ctest --test-dir build/sanitize --output-on-failure -j"$(nproc)" --timeout 900
 # renamed test cannot drop out.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_BUILD_TESTS=ON -DKELVARA_WERROR=ON \
     -DKELVARA_VALIDATE=ON -DKELVARA_SANITIZE=thread -DKELVARA_BUILD_BENCH=OFF >/dev/null
-cmake --build build/tsan -j"$(nproc)" --target worlds_test determinism_test events_test threads_test grid_bands_test
+cmake --build build/tsan -j"$(nproc)" --target worlds_test determinism_test events_test threads_test grid_bands_test \
+    constraints_test
 under_tsan() {  # under_tsan COUNT PROGRAM [ARGS...]
     local count=$1
     shift
@@ -65,9 +66,10 @@ Threads/DeterminismAtThreads.AllPairsSceneMatchesRecordedHash/4Threads:\
 Determinism.SmallGridSceneAtEveryThreadCount:\
 Determinism.MixedWorldAtEveryThreadCount:\
 Determinism.HostTaskSystemsStepAsTheWorldsOwnThreads"
-under_tsan 11 build/tsan/tests/events_test
+under_tsan 12 build/tsan/tests/events_test
 under_tsan 7 build/tsan/tests/threads_test
 under_tsan 5 build/tsan/tests/grid_bands_test
+under_tsan 53 build/tsan/tests/constraints_test
 
 tests/fuzz/run.sh
 tests/fuzz/run.sh --target load
