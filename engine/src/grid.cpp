@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include <kelvara/verlets.hpp>
 #include "grid/cells.hpp"
@@ -42,7 +43,7 @@ int Grid::Activate(int cellsize)
 {
     World& w = world();
     // Our choices: a cell size of 0 or less has no layout (it would divide by it), and a layout
-    // whose cells would take more than kMaxCellBytes (or that memory cannot hold) is refused;
+    // whose cells would take more than kMaxCellMemory (or that memory cannot hold) is refused;
     // either way nothing changes.
     if (cellsize <= 0) {
         return 0;
@@ -61,6 +62,8 @@ int Grid::Activate(int cellsize)
         }
     } catch (const std::bad_alloc&) {
         return 0;  // more than memory holds
+    } catch (const std::length_error&) {
+        return 0;  // more than the address space holds
     }
     detail::EngineState& engine = detail::engine(w);
     w.maxsize = cellsize;

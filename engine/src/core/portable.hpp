@@ -32,6 +32,9 @@ namespace kelvara::detail {
 /// of the WebAssembly build lacks it); the compilers' builtin does the same.
 constexpr std::uint32_t floatBits(float f) { return __builtin_bit_cast(std::uint32_t, f); }
 
+/// The float whose bit pattern is `bits`: the way back from floatBits.
+constexpr float floatFromBits(std::uint32_t bits) { return __builtin_bit_cast(float, bits); }
+
 /// Asks for the cache line holding `address`, which a pass will read soon. Only a hint.
 KV_ALWAYS_INLINE void prefetch(const void* address)
 {

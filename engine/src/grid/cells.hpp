@@ -1,9 +1,11 @@
-// grid_cells.hpp: what the grid's own passes share: the cell a position falls in and the
+// cells.hpp: what the grid's own passes share: the cell a position falls in and the
 // growth rule of a cell's particle array.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <limits>
 
 #include <kelvara/grid.hpp>
 #include <kelvara/verlets.hpp>
@@ -21,9 +23,12 @@ constexpr std::size_t kCellBytes =
     sizeof(Grid) + 20 * sizeof(Verlet*) + 16 + sizeof(Ref<Grid>) + 2 * sizeof(int) + 2 * sizeof(float) + 1;
 
 /// The most memory a grid's cells may take, and so the most cells Grid::Activate lays out
-/// (about 33 million): a larger layout is refused.
-constexpr std::size_t kMaxCellMemory = std::size_t{8} << 30;
+/// (about 33 million): a larger layout is refused. Where addresses are 32 bits wide (the
+/// WebAssembly build) the cells may take half of what they address, about 8 million cells.
+constexpr unsigned long long kMaxCellMemory =
+    std::min<unsigned long long>(8ULL << 30, std::numeric_limits<std::size_t>::max() / 2);
 constexpr long long kMaxCells = static_cast<long long>(kMaxCellMemory / kCellBytes);
+static_assert(kMaxCells >= 1LL << 22, "every build lays out a grid of 2048 x 2048 cells");
 
 /// Cells laid out by the last Activate. Reversed bounds give no column or no row (the counts
 /// are then 0 or negative), which lays no cell at all.

@@ -1,7 +1,6 @@
 // check.cpp: the grid copy's check and the faults a test plants in it.
 #include "grid/check.hpp"
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <kelvara/grid.hpp>
 #include <kelvara/verlets.hpp>
 
+#include "core/portable.hpp"
 #include "core/workers.hpp"
 
 namespace kelvara::detail {
@@ -18,7 +18,7 @@ namespace kelvara::detail {
 namespace {
 
 // Bit for bit, so that NaN values (fluid radii, a host's) compare equal.
-bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool sameBits(float a, float b) { return floatBits(a) == floatBits(b); }
 
 #define KELVARA_SAME_FIELD(type, name, written) &&sameBits(a.name, b.name)
 

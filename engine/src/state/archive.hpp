@@ -5,13 +5,13 @@
 // walks a snapshot's values once for both. Internal to the engine.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/portable.hpp"
 #include "state/runs.hpp"
 
 namespace kelvara::detail::state {
@@ -38,7 +38,7 @@ public:
         }
     }
     void word(std::int32_t& v) { u32(static_cast<std::uint32_t>(v)); }
-    void word(float& v) { u32(std::bit_cast<std::uint32_t>(v)); }
+    void word(float& v) { u32(floatBits(v)); }
 
     template <class G>
     void group(G& g)
@@ -92,7 +92,7 @@ public:
         return v;
     }
     void word(std::int32_t& v) { v = static_cast<std::int32_t>(u32()); }
-    void word(float& v) { v = std::bit_cast<float>(u32()); }
+    void word(float& v) { v = floatFromBits(u32()); }
 
     template <class G>
     void group(G& g)
