@@ -69,7 +69,7 @@ Determinism.HostTaskSystemsStepAsTheWorldsOwnThreads"
 under_tsan 12 build/tsan/tests/events_test
 under_tsan 7 build/tsan/tests/threads_test
 under_tsan 5 build/tsan/tests/grid_bands_test
-under_tsan 53 build/tsan/tests/constraints_test
+under_tsan 52 build/tsan/tests/constraints_test
 
 tests/fuzz/run.sh
 tests/fuzz/run.sh --target load

@@ -1,13 +1,13 @@
 // check.cpp: a planned solver run checked against the records.
 #include "solver/check.hpp"
 
-#include <bit>
 #include <cstdint>
 #include <sstream>
 #include <vector>
 
 #include <kelvara/constraints.hpp>
 #include <kelvara/verlets.hpp>
+#include "core/portable.hpp"
 #include "solver/layout.hpp"
 
 namespace kelvara::detail {
@@ -75,7 +75,7 @@ void setHeld(SolverRun& run, int stream, int j, const FlatConstraint& it)
     r.k2[at.lane] = it.k2;
 }
 
-bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool sameBits(float a, float b) { return floatBits(a) == floatBits(b); }
 
 bool sameBits(const FlatConstraint& a, const FlatConstraint& b)
 {

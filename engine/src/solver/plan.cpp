@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <utility>
 
 #include <kelvara/constraints.hpp>
@@ -39,12 +38,15 @@ constexpr int kRowBlock = 64;
 
 // A value of an array that groups reading side by side may share (only when the run's cuts
 // part some particle's uses): relaxed atomic accesses, which are plain loads and stores on the
-// machines the engine runs on.
+// machines the engine runs on (the compilers' builtins, as not every standard library has
+// std::atomic_ref yet).
 template <bool kShared, class T>
 T loadShared(T& at)
 {
     if constexpr (kShared) {
-        return std::atomic_ref<T>(at).load(std::memory_order_relaxed);
+        T value;
+        __atomic_load(&at, &value, __ATOMIC_RELAXED);
+        return value;
     } else {
         return at;
     }
@@ -54,8 +56,8 @@ template <bool kShared, class T>
 void storeShared(T& at, T value)
 {
     if constexpr (kShared) {
-        static_assert(std::atomic_ref<T>::is_always_lock_free);
-        std::atomic_ref<T>(at).store(value, std::memory_order_relaxed);
+        static_assert(__atomic_always_lock_free(sizeof(T), nullptr));
+        __atomic_store(&at, &value, __ATOMIC_RELAXED);
     } else {
         at = value;
     }
