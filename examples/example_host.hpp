@@ -14,8 +14,6 @@
 
 #include <kelvara/kelvara.hpp>
 
-#include "make_verlet.hpp"
-
 namespace kelvara::platform {
 class Screen;
 }

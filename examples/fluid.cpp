@@ -13,7 +13,6 @@
 #include "example_host.hpp"
 
 using namespace kelvara;
-using kelvara::examples::makeVerlet;
 
 namespace {
 
@@ -61,17 +60,17 @@ int fillLavaPool()
         for (int col = 0; col < 38; ++col) {
             const float x = 410.0f + static_cast<float>(col) * 10.0f + static_cast<float>(row % 2) * 5.0f;
             const float y = 790.0f - static_cast<float>(row) * 9.0f;
-            Ref<Verlet> drop = makeVerlet({.x = x,
-                                           .y = y,
-                                           .radius = 5,
-                                           .mass = 2,
-                                           .id = kLava,
-                                           .fluid = 1,
-                                           .flrad = 7,
-                                           .fllen = 5,
-                                           .flflex = 0.2f,
-                                           .flflexi = 0.2f,
-                                           .flid = kLava});
+            Ref<Verlet> drop = Verlet::Create({.x = x,
+                                               .y = y,
+                                               .radius = 5,
+                                               .mass = 2,
+                                               .id = kLava,
+                                               .fluid = 1,
+                                               .flrad = 7,
+                                               .fllen = 5,
+                                               .flflex = 0.2f,
+                                               .flflexi = 0.2f,
+                                               .flid = kLava});
             drop->color(255, 90, 20);
             ++lavaCount;
         }
@@ -85,17 +84,17 @@ void pour()
 {
     for (int i = 0; i < 2; ++i) {
         const float y = 460.0f + static_cast<float>(i) * 9.0f;
-        Ref<Verlet> drop = makeVerlet({.x = 20,
-                                       .y = y,
-                                       .radius = 4,
-                                       .id = kWater,
-                                       .ox = -7.5f,
-                                       .fluid = 1,
-                                       .flrad = 7,
-                                       .fllen = 5,
-                                       .flflex = 0.1f,
-                                       .flflexi = 0.2f,
-                                       .flid = kWater});
+        Ref<Verlet> drop = Verlet::Create({.x = 20,
+                                           .y = y,
+                                           .radius = 4,
+                                           .id = kWater,
+                                           .oldOffsetX = -7.5f,
+                                           .fluid = 1,
+                                           .flrad = 7,
+                                           .fllen = 5,
+                                           .flflex = 0.1f,
+                                           .flflexi = 0.2f,
+                                           .flid = kWater});
         drop->color(60, 150, 255);
     }
 }

@@ -25,10 +25,7 @@
 #include <kelvara/kelvara.hpp>
 #include <kelvara/platform/options.hpp>
 
-#include "make_verlet.hpp"
-
 using namespace kelvara;
-using kelvara::examples::makeVerlet;
 
 namespace {
 
@@ -50,12 +47,12 @@ void buildRoom(World& w, unsigned seed)
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> across(20.0f, 380.0f);
     for (int i = 0; i < 300; ++i) {
-        makeVerlet({.x = across(random), .y = across(random) / 2.0f, .radius = 3, .id = i, .friction = 0.01f});
+        Verlet::Create({.x = across(random), .y = across(random) / 2.0f, .radius = 3, .id = i, .friction = 0.01f});
     }
     for (int chain = 0; chain < 20; ++chain) {
-        Ref<Verlet> previous = makeVerlet({.x = across(random), .y = 20, .radius = 2, .id = 1000 + chain});
+        Ref<Verlet> previous = Verlet::Create({.x = across(random), .y = 20, .radius = 2, .id = 1000 + chain});
         for (int link = 1; link < 6; ++link) {
-            Ref<Verlet> next = makeVerlet({.x = previous->X + 5.0f, .y = 20, .radius = 2, .id = 1000 + chain});
+            Ref<Verlet> next = Verlet::Create({.x = previous->X + 5.0f, .y = 20, .radius = 2, .id = 1000 + chain});
             Constraint::Create(previous, next, /*elasticity=*/1.0f, /*breakpoint=*/0, /*solid=*/0, /*length=*/-1.0f);
             previous = next;
         }

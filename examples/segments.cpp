@@ -14,7 +14,6 @@
 #include "example_host.hpp"
 
 using namespace kelvara;
-using kelvara::examples::makeVerlet;
 
 namespace {
 
@@ -64,7 +63,7 @@ int main(int argc, char** argv)
             const int i = row * kColumns + col;
             const float x = 180.0f + static_cast<float>(col) * 40.0f + static_cast<float>(row % 2) * 12.0f;
             const float y = 20.0f + static_cast<float>(row) * 22.0f;
-            balls[i] = makeVerlet({.x = x, .y = y, .radius = 7, .id = i + 1, .friction = 0.01f});
+            balls[i] = Verlet::Create({.x = x, .y = y, .radius = 7, .id = i + 1, .friction = 0.01f});
             balls[i]->color(kPalette[row][0], kPalette[row][1], kPalette[row][2]);
         }
     }

@@ -5,14 +5,12 @@
 
 #include <kelvara/platform/random.hpp>
 
-#include "make_verlet.hpp"
 #include "scene.hpp"
 
 namespace kelvara::sandbox {
 
 namespace {
 
-using examples::makeVerlet;
 using platform::Rnd;
 
 constexpr int kCircle = 1;  // CollisionArea's typ: 1 a circle, anything else a box
@@ -49,12 +47,12 @@ public:
         circle_ = CollisionArea::Create(kCircle, 250, 300, /*id=*/1, /*size1=*/120, /*size2=*/0);
         box_ = CollisionArea::Create(2, 430, 420, /*id=*/2, /*size1=*/280, /*size2=*/240);
         for (int i = 0; i < 150; ++i) {
-            Ref<Verlet> b = makeVerlet({.x = static_cast<float>(Rnd(20, 780)),
-                                        .y = static_cast<float>(Rnd(20, 780)),
-                                        .radius = 5,
-                                        .id = i + 1,
-                                        .ox = static_cast<float>(Rnd(-3, 3)),
-                                        .oy = static_cast<float>(Rnd(-3, 3))});
+            Ref<Verlet> b = Verlet::Create({.x = static_cast<float>(Rnd(20, 780)),
+                                            .y = static_cast<float>(Rnd(20, 780)),
+                                            .radius = 5,
+                                            .id = i + 1,
+                                            .oldOffsetX = static_cast<float>(Rnd(-3, 3)),
+                                            .oldOffsetY = static_cast<float>(Rnd(-3, 3))});
             (void)b;
         }
         Grid::Activate(16);
@@ -65,7 +63,7 @@ public:
 
     void spawn(float x, float y) override
     {
-        makeVerlet({.x = x, .y = y, .radius = 5, .id = 1000 + ++spawned_});
+        Verlet::Create({.x = x, .y = y, .radius = 5, .id = 1000 + ++spawned_});
         colour();
     }
 

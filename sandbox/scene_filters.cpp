@@ -8,14 +8,12 @@
 
 #include <kelvara/platform/random.hpp>
 
-#include "make_verlet.hpp"
 #include "scene.hpp"
 
 namespace kelvara::sandbox {
 
 namespace {
 
-using examples::makeVerlet;
 using platform::Rnd;
 
 constexpr int kRed = 1;
@@ -65,7 +63,8 @@ public:
             ball(kGroups[1], 530.0f + static_cast<float>(i % 10) * 14.0f, 300.0f + static_cast<float>(i / 10) * 14.0f);
         }
         // the white ball falls on the red and green heap, and lies on it
-        Ref<Verlet> white = makeVerlet({.x = 200, .y = 40, .radius = 14, .mass = 8, .id = kWhite, .friction = 0.01f});
+        Ref<Verlet> white =
+            Verlet::Create({.x = 200, .y = 40, .radius = 14, .mass = 8, .id = kWhite, .friction = 0.01f});
         white->color(255, 255, 255);
         Grid::Activate(8);
     }
@@ -99,7 +98,7 @@ public:
 private:
     static void ball(const Group& group, float x, float y)
     {
-        Ref<Verlet> b = makeVerlet({.x = x, .y = y, .radius = kRadius, .id = group.id, .friction = 0.01f});
+        Ref<Verlet> b = Verlet::Create({.x = x, .y = y, .radius = kRadius, .id = group.id, .friction = 0.01f});
         b->color(group.r, group.g, group.b);
     }
 

@@ -5,14 +5,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "make_verlet.hpp"
 #include "scene.hpp"
 
 namespace kelvara::sandbox {
 
 namespace {
-
-using examples::makeVerlet;
 
 // Fluid IDs pick the rules; the collision IDs are the same numbers.
 constexpr int kWater = 1;
@@ -103,17 +100,17 @@ public:
 private:
     void lavaDrop(float x, float y)
     {
-        Ref<Verlet> d = makeVerlet({.x = x,
-                                    .y = y,
-                                    .radius = 5,
-                                    .mass = 2,
-                                    .id = kLava,
-                                    .fluid = 1,
-                                    .flrad = 7,
-                                    .fllen = 5,
-                                    .flflex = 0.2f,
-                                    .flflexi = 0.2f,
-                                    .flid = kLava});
+        Ref<Verlet> d = Verlet::Create({.x = x,
+                                        .y = y,
+                                        .radius = 5,
+                                        .mass = 2,
+                                        .id = kLava,
+                                        .fluid = 1,
+                                        .flrad = 7,
+                                        .fllen = 5,
+                                        .flflex = 0.2f,
+                                        .flflexi = 0.2f,
+                                        .flid = kLava});
         d->color(255, 90, 20);
         ++lavaMade_;
     }
@@ -121,17 +118,17 @@ private:
     // -vx as the old position's offset: a velocity toward +x
     void waterDrop(float x, float y, float vx)
     {
-        Ref<Verlet> d = makeVerlet({.x = x,
-                                    .y = y,
-                                    .radius = 4,
-                                    .id = kWater,
-                                    .ox = -vx,
-                                    .fluid = 1,
-                                    .flrad = waterRadius_,
-                                    .fllen = waterLength_,
-                                    .flflex = waterFlex_,
-                                    .flflexi = 0.2f,
-                                    .flid = kWater});
+        Ref<Verlet> d = Verlet::Create({.x = x,
+                                        .y = y,
+                                        .radius = 4,
+                                        .id = kWater,
+                                        .oldOffsetX = -vx,
+                                        .fluid = 1,
+                                        .flrad = waterRadius_,
+                                        .fllen = waterLength_,
+                                        .flflex = waterFlex_,
+                                        .flflexi = 0.2f,
+                                        .flid = kWater});
         d->color(60, 150, 255);
         ++waterMade_;
     }
@@ -150,17 +147,17 @@ private:
 
     void slimeDrop(float x, float y)
     {
-        Ref<Verlet> d = makeVerlet({.x = x,
-                                    .y = y,
-                                    .radius = 3.5f,
-                                    .mass = 1.5f,
-                                    .id = kSlime,
-                                    .fluid = 1,
-                                    .flrad = kSlimeRadius,
-                                    .fllen = kSlimeLength,
-                                    .flflex = 0.3f,
-                                    .flflexi = 0.3f,
-                                    .flid = kSlime});
+        Ref<Verlet> d = Verlet::Create({.x = x,
+                                        .y = y,
+                                        .radius = 3.5f,
+                                        .mass = 1.5f,
+                                        .id = kSlime,
+                                        .fluid = 1,
+                                        .flrad = kSlimeRadius,
+                                        .fllen = kSlimeLength,
+                                        .flflex = 0.3f,
+                                        .flflexi = 0.3f,
+                                        .flid = kSlime});
         d->color(120, 230, 80);
         ++slimeMade_;
     }

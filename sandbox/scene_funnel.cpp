@@ -6,14 +6,12 @@
 
 #include <kelvara/platform/random.hpp>
 
-#include "make_verlet.hpp"
 #include "scene.hpp"
 
 namespace kelvara::sandbox {
 
 namespace {
 
-using examples::makeVerlet;
 using platform::Rnd;
 
 constexpr int kSegmentID = 0;
@@ -119,8 +117,8 @@ private:
     void ball(float x, float y, float vx, float vy, bool fast)
     {
         ++made_;
-        Ref<Verlet> b =
-            makeVerlet({.x = x, .y = y, .radius = kRadius, .id = kBallID, .ox = -vx, .oy = -vy, .friction = 0.0f});
+        Ref<Verlet> b = Verlet::Create(
+            {.x = x, .y = y, .radius = kRadius, .id = kBallID, .oldOffsetX = -vx, .oldOffsetY = -vy, .friction = 0.0f});
         if (fast) {
             b->color(255, 80, 80);
         } else {

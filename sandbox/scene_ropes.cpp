@@ -4,14 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "make_verlet.hpp"
 #include "scene.hpp"
 
 namespace kelvara::sandbox {
 
 namespace {
-
-using examples::makeVerlet;
 
 constexpr int kRopeID = 1;  // one ID for all chain particles: links of a chain never collide
 constexpr int kClothID = 2;
@@ -96,16 +93,16 @@ private:
     {
         const float across = kLink * slant / std::sqrt(1.0f + slant * slant);
         const float down = kLink / std::sqrt(1.0f + slant * slant);
-        Ref<Verlet> last = makeVerlet({.x = x, .y = y, .radius = 3, .id = kRopeID, .active = 0});
+        Ref<Verlet> last = Verlet::Create({.x = x, .y = y, .radius = 3, .id = kRopeID, .active = 0});
         pins_.push_back(last);
         for (int i = 1; i <= links; ++i) {
             const bool end = i == links;
             const float n = static_cast<float>(i);
-            Ref<Verlet> next = makeVerlet({.x = x + across * n,
-                                           .y = y + down * n,
-                                           .radius = end ? 6.0f : 3.0f,
-                                           .mass = end ? 4.0f : 1.0f,
-                                           .id = kRopeID});
+            Ref<Verlet> next = Verlet::Create({.x = x + across * n,
+                                               .y = y + down * n,
+                                               .radius = end ? 6.0f : 3.0f,
+                                               .mass = end ? 4.0f : 1.0f,
+                                               .id = kRopeID});
             next->color(230, 190, 120);
             ropeLinks_.push_back(link(last, next));
             last = next;
@@ -120,11 +117,11 @@ private:
         for (int row = 0; row < kClothRows; ++row) {
             for (int col = 0; col < kClothColumns; ++col) {
                 const bool pinned = row == 0 && (col % 5 == 0 || col == kClothColumns - 1);
-                Ref<Verlet> p = makeVerlet({.x = kClothLeft + kLink * static_cast<float>(col),
-                                            .y = kClothTop + kLink * static_cast<float>(row),
-                                            .radius = 3,
-                                            .id = kClothID,
-                                            .active = pinned ? 0 : 1});
+                Ref<Verlet> p = Verlet::Create({.x = kClothLeft + kLink * static_cast<float>(col),
+                                                .y = kClothTop + kLink * static_cast<float>(row),
+                                                .radius = 3,
+                                                .id = kClothID,
+                                                .active = pinned ? 0 : 1});
                 p->color(140, 190, 255);
                 if (pinned) {
                     pins_.push_back(p);

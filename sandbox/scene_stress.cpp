@@ -5,14 +5,12 @@
 
 #include <kelvara/platform/random.hpp>
 
-#include "make_verlet.hpp"
 #include "scene.hpp"
 
 namespace kelvara::sandbox {
 
 namespace {
 
-using examples::makeVerlet;
 using platform::Rnd;
 
 constexpr float kRadius = 3.0f;
@@ -66,7 +64,7 @@ public:
 private:
     void particle(float x, float y)
     {
-        Ref<Verlet> p = makeVerlet({.x = x, .y = y, .radius = kRadius, .id = ++made_, .friction = 0.02f});
+        Ref<Verlet> p = Verlet::Create({.x = x, .y = y, .radius = kRadius, .id = ++made_, .friction = 0.02f});
         // One number a statement: the order of a call's arguments is the compiler's to choose.
         // Blue is drawn first, then green, then red, as the scene has always drawn them.
         const int blue = static_cast<int>(Rnd(120, 255));

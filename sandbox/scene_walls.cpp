@@ -6,14 +6,12 @@
 
 #include <kelvara/platform/random.hpp>
 
-#include "make_verlet.hpp"
 #include "scene.hpp"
 
 namespace kelvara::sandbox {
 
 namespace {
 
-using examples::makeVerlet;
 using platform::Rnd;
 
 constexpr int kWallID = 900;  // a ball is never caught by a wall that shares its ID
@@ -86,7 +84,7 @@ public:
 private:
     static Ref<Verlet> wallEnd(float x, float y)
     {
-        Ref<Verlet> end = makeVerlet({.x = x, .y = y, .radius = 2, .mass = kWallMass, .id = kWallID, .active = 0});
+        Ref<Verlet> end = Verlet::Create({.x = x, .y = y, .radius = 2, .mass = kWallMass, .id = kWallID, .active = 0});
         end->color(255, 150, 60);
         return end;
     }
@@ -113,7 +111,7 @@ private:
 
     void ball(float x, float y)
     {
-        Ref<Verlet> b = makeVerlet({.x = x, .y = y, .radius = 5, .id = ++made_, .friction = 0.01f});
+        Ref<Verlet> b = Verlet::Create({.x = x, .y = y, .radius = 5, .id = ++made_, .friction = 0.01f});
         const int green = static_cast<int>(Rnd(150, 255));  // drawn before red, as always
         b->color(static_cast<int>(Rnd(150, 255)), green, 255);
     }

@@ -19,14 +19,14 @@ protected:
     // A solid constraint between two resting particles of IDs 1 and 2.
     Ref<Constraint> makeSolid(float ax, float ay, float bx, float by, float massA = 1.0f, float massB = 1.0f)
     {
-        auto a = makeVerlet({.x = ax, .y = ay, .mass = massA, .id = 1});
-        auto b = makeVerlet({.x = bx, .y = by, .mass = massB, .id = 2});
+        auto a = Verlet::Create({.x = ax, .y = ay, .mass = massA, .id = 1});
+        auto b = Verlet::Create({.x = bx, .y = by, .mass = massB, .id = 2});
         return Constraint::Create(a, b, /*elasticity=*/1.0f, /*breakpoint=*/0, /*solid=*/1, /*length=*/-1.0f);
     }
     // A particle of ID 0 that moved from (ox, oy) to (x, y) in this step.
     Ref<Verlet> makeMover(float ox, float oy, float x, float y, float mass = 1.0f)
     {
-        return makeVerlet({.x = x, .y = y, .mass = mass, .id = 0, .ox = ox - x, .oy = oy - y});
+        return Verlet::Create({.x = x, .y = y, .mass = mass, .id = 0, .oldOffsetX = ox - x, .oldOffsetY = oy - y});
     }
     const std::vector<DrawCall>& drawn() const { return layer.calls(); }
 };
@@ -139,10 +139,11 @@ TEST_F(CcollisionsTest, NothingHappensWithoutACrossing)
         World fresh;
         WorldScope scope(fresh);
         layer.clearCalls();
-        auto a = makeVerlet({.x = 0, .y = 100, .id = 1});
-        auto b = makeVerlet({.x = 200, .y = 100, .id = 2});
+        auto a = Verlet::Create({.x = 0, .y = 100, .id = 1});
+        auto b = Verlet::Create({.x = 200, .y = 100, .id = 2});
         Constraint::Create(a, b, 1.0f, 0, c.solid, -1.0f);
-        auto p = makeVerlet({.x = c.px, .y = c.py, .id = c.particleID, .ox = c.pox - c.px, .oy = c.poy - c.py});
+        auto p = Verlet::Create(
+            {.x = c.px, .y = c.py, .id = c.particleID, .oldOffsetX = c.pox - c.px, .oldOffsetY = c.poy - c.py});
         CollideConstraints();
         EXPECT_FLOAT_EQ(p->X, c.px) << c.name;
         EXPECT_FLOAT_EQ(p->Y, c.py) << c.name;
@@ -220,7 +221,7 @@ TEST_F(CcollisionsTest, BusyPassCutsTheRegistryBack)
 TEST_F(CcollisionsTest, CreateRecordsWhereTheParticlesAreNow)
 {
     auto solid = makeSolid(1, 2, 3, 4);
-    auto p = makeVerlet({.x = 5, .y = 6, .active = 0});
+    auto p = Verlet::Create({.x = 5, .y = 6, .active = 0});
     auto rec = ccollide::Create(solid, p, 11, 12, 13, 14, 15, 16);
     EXPECT_EQ(rec->c, solid);
     EXPECT_EQ(rec->v, p);
@@ -247,7 +248,7 @@ TEST_F(CcollisionsTest, CreateRecordsWhereTheParticlesAreNow)
 TEST_F(CcollisionsTest, RegistryGrowsAtTheNinetyEighthRecord)
 {
     auto solid = makeSolid(0, 0, 10, 0);
-    auto p = makeVerlet({});
+    auto p = Verlet::Create({});
     for (int i = 1; i <= 97; ++i) {
         ccollide::Create(solid, p, 0, 0, 0, 0, 0, 0);
     }

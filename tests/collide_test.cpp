@@ -37,8 +37,8 @@ protected:
 
 TEST_F(CollideTest, RestingOverlapIsSeparatedThroughTheDisplacements)
 {
-    auto a = makeVerlet({.x = 0, .id = 1});
-    auto b = makeVerlet({.x = 3, .id = 2});
+    auto a = Verlet::Create({.x = 0, .id = 1});
+    auto b = Verlet::Create({.x = 3, .id = 2});
     Verlet::Update();
     EXPECT_FLOAT_EQ(a->NX, -0.5f);
     EXPECT_FLOAT_EQ(b->NX, 0.5f);
@@ -49,8 +49,8 @@ TEST_F(CollideTest, RestingOverlapIsSeparatedThroughTheDisplacements)
 
 TEST_F(CollideTest, PositionsChangeOnlyWhenTheDisplacementsAreApplied)
 {
-    auto a = makeVerlet({.x = 0, .id = 1, .ox = -1});  // moving right at 1
-    auto b = makeVerlet({.x = 3, .id = 2});
+    auto a = Verlet::Create({.x = 0, .id = 1, .oldOffsetX = -1});  // moving right at 1
+    auto b = Verlet::Create({.x = 3, .id = 2});
     const float nxBefore = a->NX;
     CollideVerlets(a, b);
     EXPECT_FLOAT_EQ(a->X, 0.0f);
@@ -77,8 +77,8 @@ class SolidResponse : public CollideTest, public ::testing::WithParamInterface<R
 TEST_P(SolidResponse, SeparatesAndExchangesAlongTheNormal)
 {
     const ResponseCase& c = GetParam();
-    auto a = makeVerlet({.x = 0, .id = 1, .ox = -1, .friction = c.friction});
-    auto b = makeVerlet({.x = 3.5f, .id = 2, .active = c.activeB, .friction = c.friction});
+    auto a = Verlet::Create({.x = 0, .id = 1, .oldOffsetX = -1, .friction = c.friction});
+    auto b = Verlet::Create({.x = 3.5f, .id = 2, .active = c.activeB, .friction = c.friction});
     Verlet::Update();
     EXPECT_NEAR(velocityX(a), c.expectVa, 1e-6);
     EXPECT_NEAR(velocityX(b), c.expectVb, 1e-6);
@@ -93,17 +93,17 @@ INSTANTIATE_TEST_SUITE_P(Collide, SolidResponse, ::testing::ValuesIn(kResponseCa
 
 TEST_F(CollideTest, FrictionOfTwoContactsAddsUp)
 {
-    auto a = makeVerlet({.x = 0, .id = 1, .friction = 0.1f});
-    makeVerlet({.x = 3, .id = 2, .friction = 0.1f});
-    makeVerlet({.x = -3, .id = 3, .friction = 0.1f});
+    auto a = Verlet::Create({.x = 0, .id = 1, .friction = 0.1f});
+    Verlet::Create({.x = 3, .id = 2, .friction = 0.1f});
+    Verlet::Create({.x = -3, .id = 3, .friction = 0.1f});
     Verlet::Update();
     EXPECT_FLOAT_EQ(a->fricap, 0.8f);
 }
 
 TEST_F(CollideTest, HeavierParticleMovesLess)
 {
-    auto a = makeVerlet({.x = 0, .mass = 1, .id = 1});
-    auto b = makeVerlet({.x = 3, .mass = 3, .id = 2});
+    auto a = Verlet::Create({.x = 0, .mass = 1, .id = 1});
+    auto b = Verlet::Create({.x = 3, .mass = 3, .id = 2});
     Verlet::Update();
     EXPECT_FLOAT_EQ(a->X, -0.75f);  // b's share 3/4 of the overlap
     EXPECT_FLOAT_EQ(b->X, 3.25f);
@@ -112,8 +112,8 @@ TEST_F(CollideTest, HeavierParticleMovesLess)
 TEST_F(CollideTest, CollisionStiffnessScalesTheSeparation)
 {
     w.collisionstiffness = 0.5f;
-    auto a = makeVerlet({.x = 0, .id = 1});
-    auto b = makeVerlet({.x = 3, .id = 2});
+    auto a = Verlet::Create({.x = 0, .id = 1});
+    auto b = Verlet::Create({.x = 3, .id = 2});
     Verlet::Update();
     EXPECT_FLOAT_EQ(b->X - a->X, 3.5f);
 }
@@ -122,8 +122,8 @@ TEST_F(CollideTest, CollisionStiffnessScalesTheSeparation)
 
 TEST_F(CollideTest, TouchingDiscsGetNoResponse)
 {
-    auto a = makeVerlet({.x = 0, .id = 1, .friction = 0.5f});
-    auto touching = makeVerlet({.x = 4, .id = 2, .friction = 0.5f});  // dist equals the radius sum
+    auto a = Verlet::Create({.x = 0, .id = 1, .friction = 0.5f});
+    auto touching = Verlet::Create({.x = 4, .id = 2, .friction = 0.5f});  // dist equals the radius sum
     CollideVerlets(a, touching);
     EXPECT_FLOAT_EQ(a->fricap, 1.0f);
     EXPECT_FLOAT_EQ(touching->fricap, 1.0f);
@@ -131,8 +131,8 @@ TEST_F(CollideTest, TouchingDiscsGetNoResponse)
 
 TEST_F(CollideTest, CoincidingCentresNudgeTheFirstOneUnitRight)
 {
-    auto a = makeVerlet({.x = 10, .y = 10, .id = 1});
-    auto b = makeVerlet({.x = 10, .y = 10, .id = 2});
+    auto a = Verlet::Create({.x = 10, .y = 10, .id = 1});
+    auto b = Verlet::Create({.x = 10, .y = 10, .id = 2});
     const float nxA = a->NX, nxB = b->NX;
     CollideVerlets(a, b);
     EXPECT_FLOAT_EQ(a->X, 11.0f);
@@ -143,16 +143,16 @@ TEST_F(CollideTest, CoincidingCentresNudgeTheFirstOneUnitRight)
 
 TEST_F(CollideTest, FixedFirstParticleIsNudgedToo)
 {
-    auto a = makeVerlet({.x = 10, .y = 10, .id = 1, .active = 0});
-    auto b = makeVerlet({.x = 10, .y = 10, .id = 2});
+    auto a = Verlet::Create({.x = 10, .y = 10, .id = 1, .active = 0});
+    auto b = Verlet::Create({.x = 10, .y = 10, .id = 2});
     CollideVerlets(a, b);
     EXPECT_FLOAT_EQ(a->X, 11.0f);
 }
 
 TEST_F(CollideTest, SecondParticleMarkedDoneOrGhostIsIgnored)
 {
-    auto a = makeVerlet({.x = 0, .id = 1, .friction = 0.5f});
-    auto b = makeVerlet({.x = 3, .id = 2, .friction = 0.5f});
+    auto a = Verlet::Create({.x = 0, .id = 1, .friction = 0.5f});
+    auto b = Verlet::Create({.x = 3, .id = 2, .friction = 0.5f});
     b->done = 1;
     CollideVerlets(a, b);
     b->done = 0;
@@ -190,7 +190,7 @@ TEST_P(ReactionRemoval, RegistryStaysIntactAndNothingIsRemovedTwice)
         // the fluid IDs alternate through the slots
         const float x = static_cast<float>(i % 5) * 1.5f;
         const float y = static_cast<float>(i / 5) * 1.5f;
-        all.push_back(makeVerlet({.x = x, .y = y, .radius = 3.0f, .id = 100 + i, .flid = 1 + i % 2}));
+        all.push_back(Verlet::Create({.x = x, .y = y, .radius = 3.0f, .id = 100 + i, .flid = 1 + i % 2}));
     }
     FLReaction::Create(1, 2, c.removeFirst, c.removeSecond, nullptr, nullptr);
     for (int s = 0; s < 3; ++s) {
@@ -215,9 +215,9 @@ INSTANTIATE_TEST_SUITE_P(Collide, ReactionRemoval, ::testing::ValuesIn(kRemovalC
 
 TEST_F(CollideTest, ARemovedParticleTakesNoPartInLaterRulesOrTheResponse)
 {
-    auto a = makeVerlet({.x = 0, .id = 1, .friction = 0.5f, .flid = 1});
-    auto b = makeVerlet({.x = 3, .id = 2, .friction = 0.5f, .flid = 2});
-    auto last = makeVerlet({.x = 500, .id = 3});
+    auto a = Verlet::Create({.x = 0, .id = 1, .friction = 0.5f, .flid = 1});
+    auto b = Verlet::Create({.x = 3, .id = 2, .friction = 0.5f, .flid = 2});
+    auto last = Verlet::Create({.x = 500, .id = 3});
     // the same rule twice: a second removal of b would take `last` out of the registry
     FLReaction::Create(1, 2, 0, 1, nullptr, nullptr);
     FLReaction::Create(1, 2, 0, 1, nullptr, nullptr);
@@ -235,8 +235,8 @@ TEST_F(CollideTest, ARemovedParticleTakesNoPartInLaterRulesOrTheResponse)
 
 TEST_F(CollideTest, RemovedParticleMakesNoFluidLink)
 {
-    auto a = makeVerlet({.x = 0, .id = 1, .fluid = 1, .flrad = 5, .fllen = 4, .flid = 1});
-    auto b = makeVerlet({.x = 6, .id = 2, .fluid = 1, .flrad = 5, .fllen = 4, .flid = 2});
+    auto a = Verlet::Create({.x = 0, .id = 1, .fluid = 1, .flrad = 5, .fllen = 4, .flid = 1});
+    auto b = Verlet::Create({.x = 6, .id = 2, .fluid = 1, .flrad = 5, .fllen = 4, .flid = 2});
     FLReaction::Create(1, 2, 1, 0, nullptr, nullptr);  // removes the first
     CollideVerlets(a, b);
     EXPECT_EQ(a->deleted, 1);
@@ -248,11 +248,11 @@ TEST_F(CollideTest, RemovedParticleMakesNoFluidLink)
 // contacts with fixed particles).
 TEST_F(CollideTest, MovedParticleHasOneTurn)
 {
-    makeVerlet({.x = 0, .id = 1, .flid = 1});
-    makeVerlet({.x = 3, .id = 2, .flid = 2});  // removed by the first particle's turn
-    makeVerlet({.x = 500, .id = 3});
-    auto fixed = makeVerlet({.x = 1003, .id = 4, .active = 0});
-    auto moved = makeVerlet({.x = 1000, .id = 5});  // last: moves into slot 1
+    Verlet::Create({.x = 0, .id = 1, .flid = 1});
+    Verlet::Create({.x = 3, .id = 2, .flid = 2});  // removed by the first particle's turn
+    Verlet::Create({.x = 500, .id = 3});
+    auto fixed = Verlet::Create({.x = 1003, .id = 4, .active = 0});
+    auto moved = Verlet::Create({.x = 1000, .id = 5});  // last: moves into slot 1
     FLReaction::Create(1, 2, 0, 1, nullptr, nullptr);
     step();
     EXPECT_EQ(moved->index, 1);
@@ -280,10 +280,10 @@ TEST(CollideAllPairs, PairMetOnceWhenAReactionMovesTheLastParticle)
         if (way == Way::Grid) {
             Grid::Activate(8);
         }
-        auto x = makeVerlet({.x = 100, .y = 100, .radius = 4, .id = 1, .flid = 1});  // slot 0: removed
-        makeVerlet({.x = 104, .y = 100, .radius = 4, .id = 2, .flid = 2});
-        auto p = makeVerlet({.x = 400, .y = 400, .id = 3});
-        auto last = makeVerlet({.x = 403, .y = 400, .id = 4});  // overlaps p by 1
+        auto x = Verlet::Create({.x = 100, .y = 100, .radius = 4, .id = 1, .flid = 1});  // slot 0: removed
+        Verlet::Create({.x = 104, .y = 100, .radius = 4, .id = 2, .flid = 2});
+        auto p = Verlet::Create({.x = 400, .y = 400, .id = 3});
+        auto last = Verlet::Create({.x = 403, .y = 400, .id = 4});  // overlaps p by 1
         FLReaction::Create(1, 2, 1, 0, nullptr, nullptr);
         if (way == Way::RemovedBeforeTheStep) {
             x->remove();
@@ -330,7 +330,7 @@ TEST_P(LiveOrder, LinkAfterAReactionMovesTheLastParticle)
         Grid::Activate(8);
     }
     const auto at = [](float x, float y, int id, int fluid, int flid) {
-        return makeVerlet({.x = x, .y = y, .radius = 1, .id = id, .fluid = fluid, .flrad = 5, .flid = flid});
+        return Verlet::Create({.x = x, .y = y, .radius = 1, .id = id, .fluid = fluid, .flrad = 5, .flid = flid});
     };
     auto first = at(100, 100, 1, 0, 1);
     auto removed = at(102, 100, 2, 0, 2);
@@ -368,7 +368,7 @@ TEST_F(CollideTest, AllPairsMeetsEverySurvivingPairOnceWhateverIsRemoved)
         const float y = static_cast<float>(i / 6) * 0.5f;
         const int flid = i % 3 == 0 ? 1 : i % 3 == 1 ? 2 : 0;
         const int active = i % 6 == 2 ? 0 : 1;
-        all.push_back(makeVerlet({.x = x, .y = y, .radius = 40.0f, .id = 100 + i, .active = active, .flid = flid}));
+        all.push_back(Verlet::Create({.x = x, .y = y, .radius = 40.0f, .id = 100 + i, .active = active, .flid = flid}));
         all.back()->friccr = flid == 2 ? 0.0f : 1.0f / 1024.0f;
     }
     FLReaction::Create(1, 2, 0, 1, nullptr, nullptr);
@@ -401,8 +401,8 @@ TEST_F(CollideTest, MassesSummingToZeroGiveNoResponse)
         fresh.gravityy = 0.0f;
         SetBounds(-1000, -1000, 3000, 3000);
         const float massA = massB == 0.0f ? 0.0f : 1.0f;
-        auto a = makeVerlet({.x = 0.5f, .mass = massA, .id = 1, .ox = -1});
-        auto b = makeVerlet({.x = 3, .mass = massB, .id = 2});
+        auto a = Verlet::Create({.x = 0.5f, .mass = massA, .id = 1, .oldOffsetX = -1});
+        auto b = Verlet::Create({.x = 3, .mass = massB, .id = 2});
         step(3);
         EXPECT_TRUE(std::isfinite(a->X) && std::isfinite(a->OX) && std::isfinite(b->X) && std::isfinite(b->OX));
         EXPECT_FLOAT_EQ(a->X, 3.5f) << "mass " << massB;  // passes through unhindered
@@ -425,8 +425,8 @@ TEST_F(CollideTest, EqualParticlesExchangeVelocitiesAndConserveMomentum)
         fresh.damping = 1.0f;
         fresh.gravityy = 0.0f;
         SetBounds(-1000, -1000, 3000, 3000);
-        auto a = makeVerlet({.x = 0, .y = 0, .id = 1});
-        auto b = makeVerlet({.x = 20, .y = c.offsetY, .id = 2});
+        auto a = Verlet::Create({.x = 0, .y = 0, .id = 1});
+        auto b = Verlet::Create({.x = 20, .y = c.offsetY, .id = 2});
         a->setvelocity(c.vax, c.vay);
         b->setvelocity(c.vbx, c.vby);
         const float px = c.vax + c.vbx, py = c.vay + c.vby;

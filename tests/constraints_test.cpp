@@ -34,8 +34,8 @@ constexpr LengthCase kLengthCases[] = {
 class ConstraintLength : public KelvaraTest, public ::testing::WithParamInterface<LengthCase> {};
 TEST_P(ConstraintLength, CreateSetsLength)
 {
-    auto a = makeVerlet({.x = 0, .y = 0});
-    auto b = makeVerlet({.x = 3, .y = 4});
+    auto a = Verlet::Create({.x = 0, .y = 0});
+    auto b = Verlet::Create({.x = 3, .y = 4});
     auto c = Constraint::Create(a, b, /*elasticity=*/1.0f, /*breakpoint=*/0, /*solid=*/0, GetParam().length);
     EXPECT_FLOAT_EQ(c->Length, GetParam().expected);
 }
@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Constraints, ConstraintLength, ::testing::ValuesIn(kLen
 
 TEST_F(ConstraintsTest, CreateFillsAndRegisters)
 {
-    auto a = makeVerlet({});
-    auto b = makeVerlet({.x = 10});
+    auto a = Verlet::Create({});
+    auto b = Verlet::Create({.x = 10});
     auto plain = Constraint::Create(a, b, 0.5f, /*breakpoint=*/7, /*solid=*/0, 4.0f);
     EXPECT_EQ(plain->v1, a);
     EXPECT_EQ(plain->v2, b);
@@ -68,8 +68,8 @@ TEST_F(ConstraintsTest, CreateFillsAndRegisters)
 
 TEST_F(ConstraintsTest, BothRegistriesGrowByThreeHundred)
 {
-    auto a = makeVerlet({});
-    auto b = makeVerlet({.x = 10});
+    auto a = Verlet::Create({});
+    auto b = Verlet::Create({.x = 10});
     for (int n = 1; n <= 198; ++n) {
         Constraint::Create(a, b, 1.0f, 0, /*solid=*/n <= 98 ? 1 : 0, 10.0f);
         ASSERT_EQ(w.constraints.size(), n < 198 ? 200u : 500u) << "after constraint " << n;
@@ -81,7 +81,7 @@ TEST_F(ConstraintsTest, BothRegistriesGrowByThreeHundred)
 
 TEST_F(ConstraintsTest, HideThenShowIsDrawn)
 {
-    auto c = Constraint::Create(makeVerlet({}), makeVerlet({.x = 1}), 1.0f, 0, 0, -1.0f);
+    auto c = Constraint::Create(Verlet::Create({}), Verlet::Create({.x = 1}), 1.0f, 0, 0, -1.0f);
     c->hide();
     EXPECT_EQ(c->hidden, 1);
     c->show();
@@ -92,8 +92,8 @@ TEST_F(ConstraintsTest, HideThenShowIsDrawn)
 
 class ConstraintRemoval : public KelvaraTest {
 protected:
-    Ref<Verlet> a = makeVerlet({});
-    Ref<Verlet> b = makeVerlet({.x = 10});
+    Ref<Verlet> a = Verlet::Create({});
+    Ref<Verlet> b = Verlet::Create({.x = 10});
     Ref<Constraint> make(int solid) { return Constraint::Create(a, b, 1.0f, 0, solid, 10.0f); }
 };
 
@@ -180,8 +180,8 @@ class ConstraintSolve : public KelvaraTest, public ::testing::WithParamInterface
 TEST_P(ConstraintSolve, MovesTheEndsAlongTheLine)
 {
     const SolveCase& c = GetParam();
-    auto v1 = makeVerlet({.x = 0, .y = 5, .mass = c.mass1, .active = c.active1});
-    auto v2 = makeVerlet({.x = c.start2, .y = 5, .mass = c.mass2, .active = c.active2});
+    auto v1 = Verlet::Create({.x = 0, .y = 5, .mass = c.mass1, .active = c.active1});
+    auto v2 = Verlet::Create({.x = c.start2, .y = 5, .mass = c.mass2, .active = c.active2});
     Constraint::Create(v1, v2, c.elasticity, 0, 0, c.length);
     w.iterations = c.iterations;
     UpdateConstraints();
@@ -204,8 +204,8 @@ TEST_F(ConstraintsTest, SoftPassesBeforeTheLastEight)
     for (const Case c : {Case{8, 0}, Case{9, 1}, Case{20, 12}, Case{3, 0}}) {
         World fresh;
         WorldScope scope(fresh);
-        auto v1 = makeVerlet({.x = 0});
-        auto v2 = makeVerlet({.x = 12, .active = 0});
+        auto v1 = Verlet::Create({.x = 0});
+        auto v2 = Verlet::Create({.x = 12, .active = 0});
         Constraint::Create(v1, v2, 1.0f, 0, 0, 10.0f);
         fresh.iterations = c.iterations;
         UpdateConstraints();
@@ -217,8 +217,8 @@ TEST_F(ConstraintsTest, SoftPassesBeforeTheLastEight)
 
 TEST_F(ConstraintsTest, CoincidingEndsAreNotCorrectedButCollidedIsCleared)
 {
-    auto v1 = makeVerlet({.x = 5, .y = 5});
-    auto v2 = makeVerlet({.x = 5, .y = 5});
+    auto v1 = Verlet::Create({.x = 5, .y = 5});
+    auto v2 = Verlet::Create({.x = 5, .y = 5});
     v1->Collided = 1;
     v2->Collided = 1;
     auto c = Constraint::Create(v1, v2, 1.0f, /*breakpoint=*/1, 0, 10.0f);
@@ -247,8 +247,8 @@ class ConstraintBreak : public KelvaraTest, public ::testing::WithParamInterface
 TEST_P(ConstraintBreak, BreaksOnlyWhenStretchedToItsBreakpoint)
 {
     const BreakCase& c = GetParam();
-    auto v1 = makeVerlet({.x = 0});
-    auto v2 = makeVerlet({.x = c.start2, .active = 0});
+    auto v1 = Verlet::Create({.x = 0});
+    auto v2 = Verlet::Create({.x = c.start2, .active = 0});
     auto con = Constraint::Create(v1, v2, 1.0f, c.breakpoint, 0, 10.0f);
     auto keep = Constraint::Create(v1, v2, 1.0f, 0, 0, 10.0f);
     w.iterations = 1;  // one full pass, then a look at both registries
@@ -262,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(Constraints, ConstraintBreak, ::testing::ValuesIn(kBrea
 
 TEST_F(ConstraintsTest, BrokenConstraintCorrectsInEveryRemainingPass)
 {
-    auto v1 = makeVerlet({.x = 0});
-    auto v2 = makeVerlet({.x = 15.5f, .active = 0});
+    auto v1 = Verlet::Create({.x = 0});
+    auto v2 = Verlet::Create({.x = 15.5f, .active = 0});
     auto c = Constraint::Create(v1, v2, 1.0f, /*breakpoint=*/5, 0, 10.0f);
     w.iterations = 5;
     UpdateConstraints();
@@ -288,9 +288,9 @@ TEST_F(ConstraintsTest, ConstraintMarkedByTheHostLeavesAfterAPlainRun)
         detail::testing::forceSharingSmallStages(world, threads > 1);
         std::vector<Ref<Constraint>> made;
         for (int k = 0; k < kMade; ++k) {
-            auto a = makeVerlet({.x = 20.0f * static_cast<float>(k % 40), .y = 20.0f * static_cast<float>(k / 40)});
-            auto b =
-                makeVerlet({.x = 20.0f * static_cast<float>(k % 40) + 12.0f, .y = 20.0f * static_cast<float>(k / 40)});
+            auto a = Verlet::Create({.x = 20.0f * static_cast<float>(k % 40), .y = 20.0f * static_cast<float>(k / 40)});
+            auto b = Verlet::Create(
+                {.x = 20.0f * static_cast<float>(k % 40) + 12.0f, .y = 20.0f * static_cast<float>(k / 40)});
             made.push_back(Constraint::Create(a, b, 1.0f, 0, 0, 10.0f));
         }
         for (const int k : marks) {
@@ -316,8 +316,8 @@ TEST_F(ConstraintsTest, ConstraintMarkedByTheHostLeavesAfterAPlainRun)
 
 TEST_F(ConstraintsTest, BothEndsFixedStillBreaks)
 {
-    auto v1 = makeVerlet({.x = 0, .active = 0});
-    auto v2 = makeVerlet({.x = 20, .active = 0});
+    auto v1 = Verlet::Create({.x = 0, .active = 0});
+    auto v2 = Verlet::Create({.x = 20, .active = 0});
     auto c = Constraint::Create(v1, v2, 1.0f, 5, 0, 10.0f);
     UpdateConstraints();
     EXPECT_EQ(w.constraintcount, 0);
@@ -329,8 +329,8 @@ TEST_F(ConstraintsTest, BothEndsFixedStillBreaks)
 
 TEST_F(ConstraintsTest, ConstraintsOfARemovedParticleAreDropped)
 {
-    Ref<Verlet> p[4] = {makeVerlet({.x = 0, .y = 0}), makeVerlet({.x = 10, .y = 0}), makeVerlet({.x = 10, .y = 10}),
-                        makeVerlet({.x = 0, .y = 10})};
+    Ref<Verlet> p[4] = {Verlet::Create({.x = 0, .y = 0}), Verlet::Create({.x = 10, .y = 0}),
+                        Verlet::Create({.x = 10, .y = 10}), Verlet::Create({.x = 0, .y = 10})};
     for (int i = 0; i < 4; ++i) {
         for (int j = i + 1; j < 4; ++j) {
             Constraint::Create(p[i], p[j], 1.0f, 0, /*solid=*/1, -1.0f);
@@ -356,12 +356,12 @@ TEST_F(ConstraintsTest, ConstraintsOfARemovedParticleAreDropped)
 // meets it once, in its vacated slot.
 TEST_F(ConstraintsTest, ConstraintMovedByADropIsSolvedOncePerPass)
 {
-    auto gone = makeVerlet({.x = 100});
-    auto other = makeVerlet({.x = 200});
+    auto gone = Verlet::Create({.x = 100});
+    auto other = Verlet::Create({.x = 200});
     Constraint::Create(gone, other, 1.0f, 0, 0, 100.0f);
-    Constraint::Create(makeVerlet({.x = 300}), makeVerlet({.x = 310}), 1.0f, 0, 0, 10.0f);
-    auto v1 = makeVerlet({.x = 0});
-    auto v2 = makeVerlet({.x = 12, .active = 0});
+    Constraint::Create(Verlet::Create({.x = 300}), Verlet::Create({.x = 310}), 1.0f, 0, 0, 10.0f);
+    auto v1 = Verlet::Create({.x = 0});
+    auto v2 = Verlet::Create({.x = 12, .active = 0});
     auto moved = Constraint::Create(v1, v2, 1.0f, 0, 0, 10.0f);
     gone->remove();
     w.iterations = 1;
@@ -380,8 +380,8 @@ TEST_F(ConstraintsTest, BoxKeepsItsSixLengths)
 {
     SetBounds(-5000, -5000, 10000, 5400);  // the floor at y = 400
     w.iterations = 5;
-    Ref<Verlet> p[4] = {makeVerlet({.x = 50, .y = 50, .id = 1}), makeVerlet({.x = 62, .y = 50, .id = 1}),
-                        makeVerlet({.x = 62, .y = 62, .id = 1}), makeVerlet({.x = 50, .y = 62, .id = 1})};
+    Ref<Verlet> p[4] = {Verlet::Create({.x = 50, .y = 50, .id = 1}), Verlet::Create({.x = 62, .y = 50, .id = 1}),
+                        Verlet::Create({.x = 62, .y = 62, .id = 1}), Verlet::Create({.x = 50, .y = 62, .id = 1})};
     p[0]->setvelocity(1.0f, -0.5f);  // a push off-centre sets it spinning
     p[2]->setvelocity(-0.5f, 0.5f);
     std::vector<Ref<Constraint>> sides;
@@ -683,8 +683,9 @@ constexpr FaultCase kFaultCases[] = {
 void makePairs(int pairs, float elasticity)
 {
     for (int k = 0; k < pairs; ++k) {
-        auto a = makeVerlet({.x = 20.0f * static_cast<float>(k % 40), .y = 20.0f * static_cast<float>(k / 40)});
-        auto b = makeVerlet({.x = 20.0f * static_cast<float>(k % 40) + 12.0f, .y = 20.0f * static_cast<float>(k / 40)});
+        auto a = Verlet::Create({.x = 20.0f * static_cast<float>(k % 40), .y = 20.0f * static_cast<float>(k / 40)});
+        auto b =
+            Verlet::Create({.x = 20.0f * static_cast<float>(k % 40) + 12.0f, .y = 20.0f * static_cast<float>(k / 40)});
         Constraint::Create(a, b, elasticity, 0, 0, 10.0f);
     }
 }

@@ -78,8 +78,8 @@ TEST_F(DrawingTest, DrawWorldDrawsConstraintsParticlesSegmentsThenImages)
 {
     auto picture = std::make_shared<Image>();
     picture->width = picture->height = 30;
-    const auto a = makeVerlet({.x = 100, .y = 100, .radius = 2});
-    const auto b = makeVerlet({.x = 110, .y = 100, .radius = 3});
+    const auto a = Verlet::Create({.x = 100, .y = 100, .radius = 2});
+    const auto b = Verlet::Create({.x = 110, .y = 100, .radius = 3});
     const auto c = Constraint::Create(a, b, 1.0f, 0, 0, -1.0f);
     PhysicsImage::Create(c, picture, 255, 255, 255, 1, 1, 1, 3, 1);
     addSegment(0, 700, 800, 700);
@@ -124,8 +124,8 @@ TEST_F(DrawingTest, EmptyWorldDrawsOnlyThePhysicsImages)
 
 TEST_F(DrawingTest, HiddenConstraintsAndParticlesAreSkipped)
 {
-    const auto a = makeVerlet({.x = 100, .y = 100});
-    const auto b = makeVerlet({.x = 200, .y = 100});
+    const auto a = Verlet::Create({.x = 100, .y = 100});
+    const auto b = Verlet::Create({.x = 200, .y = 100});
     const auto c = Constraint::Create(a, b, 1.0f, 0, 0, -1.0f);
     ASSERT_EQ(c->hidden, 0);
     ASSERT_EQ(a->hidden, 1);
@@ -147,8 +147,8 @@ TEST_F(DrawingTest, HiddenConstraintsAndParticlesAreSkipped)
 
 TEST_F(DrawingTest, DrawConstraintsSetsTheLineStateFirst)
 {
-    const auto a = makeVerlet({.x = 10.7f, .y = 20.2f});
-    const auto b = makeVerlet({.x = -3.9f, .y = 399.9f});
+    const auto a = Verlet::Create({.x = 10.7f, .y = 20.2f});
+    const auto b = Verlet::Create({.x = -3.9f, .y = 399.9f});
     Constraint::Create(a, b, 1.0f, 0, 0, -1.0f);
     EXPECT_EQ(DrawConstraints(), 0);
     // ends truncate toward zero: -3.9 -> -3
@@ -177,7 +177,7 @@ TEST_P(LineTruncation, SegmentsAndConstraintsAgree)
     w.camx = k.camx;
     setZoom(k.zoom);
     addSegment(k.x, 400, 400, 400);
-    Constraint::Create(makeVerlet({.x = k.x, .y = 400}), makeVerlet({.x = 400, .y = 400}), 1.0f, 0, 0, -1.0f);
+    Constraint::Create(Verlet::Create({.x = k.x, .y = 400}), Verlet::Create({.x = 400, .y = 400}), 1.0f, 0, 0, -1.0f);
     DrawPolysegs();
     DrawConstraints();
     const auto lines = callsOf({Kind::Line});
@@ -201,7 +201,7 @@ TEST_F(DrawingTest, DrawLineZoomedWorksInFloats)
 
 TEST_F(DrawingTest, ParticleWithoutPictureIsAnUnturnedOval)
 {
-    const auto v = makeVerlet({.x = 100.7f, .y = 50.2f, .radius = 2});
+    const auto v = Verlet::Create({.x = 100.7f, .y = 50.2f, .radius = 2});
     v->alpha(0.5f);
     v->blend(4);
     v->setangle(33);
@@ -221,7 +221,7 @@ TEST_F(DrawingTest, ParticlePictureScalesWithTheZoom)
 {
     auto picture = std::make_shared<Image>();
     picture->width = picture->height = 10;
-    const auto v = makeVerlet({.x = 450.9f, .y = 380});
+    const auto v = Verlet::Create({.x = 450.9f, .y = 380});
     v->attachimage(picture);
     v->scale(0.5f, 0.25f);
     v->setangle(-20);
@@ -239,10 +239,10 @@ TEST_F(DrawingTest, ParticlePictureScalesWithTheZoom)
 
 TEST_F(DrawingTest, OvalRadiiFollowTheZoomAndTruncate)
 {
-    makeVerlet({.x = 400, .y = 400, .radius = 2.7f});
+    Verlet::Create({.x = 400, .y = 400, .radius = 2.7f});
     setZoom(1.5f);
-    makeVerlet({.x = 410, .y = 400, .radius = 2});
-    const auto ghost = makeVerlet({.x = 420, .y = 400, .radius = 2});
+    Verlet::Create({.x = 410, .y = 400, .radius = 2});
+    const auto ghost = Verlet::Create({.x = 420, .y = 400, .radius = 2});
     ghost->setghost();
     ghost->deactivate();
     DrawVerlets();
@@ -310,8 +310,8 @@ TEST_P(FarLine, SegmentsAndConstraintsAgree)
 {
     const FarLineCase& k = GetParam();
     addSegment(400, 400, k.x2, k.y2);
-    const auto far = makeVerlet({.x = 0, .y = 0});
-    Constraint::Create(makeVerlet({.x = 400, .y = 400}), far, 1.0f, 0, 0, -1.0f);
+    const auto far = Verlet::Create({.x = 0, .y = 0});
+    Constraint::Create(Verlet::Create({.x = 400, .y = 400}), far, 1.0f, 0, 0, -1.0f);
     far->X = k.x2;
     far->Y = k.y2;
     far->hide();
@@ -358,7 +358,7 @@ class FarParticle : public DrawingTest, public ::testing::WithParamInterface<Far
 TEST_P(FarParticle, IsClampedCulledOrSkipped)
 {
     const FarParticleCase& k = GetParam();
-    const auto v = makeVerlet({.x = 400, .y = 400});
+    const auto v = Verlet::Create({.x = 400, .y = 400});
     v->X = k.x;
     v->Y = k.y;
     v->Siz = k.radius;
@@ -385,11 +385,11 @@ TEST_F(DrawingTest, ParticlePictureAtNaNOrFarAwayIsNotDrawn)
     auto picture = std::make_shared<Image>();
     picture->width = picture->height = 10;
     for (float x : {kNaN, kInf, -kInf, 1e30f, -3e9f}) {
-        const auto v = makeVerlet({.x = 400, .y = 400});
+        const auto v = Verlet::Create({.x = 400, .y = 400});
         v->attachimage(picture);
         v->X = x;
     }
-    makeVerlet({.x = 400, .y = 400, .radius = 2})->Y = kNaN;
+    Verlet::Create({.x = 400, .y = 400, .radius = 2})->Y = kNaN;
     DrawVerlets();
     EXPECT_TRUE(shapes().empty());
     // the drawing state is still set for each and reset at the end
@@ -400,10 +400,10 @@ TEST_F(DrawingTest, HugeZoomDrawsWhatCoversTheWindowOnly)
 {
     auto picture = std::make_shared<Image>();
     picture->width = picture->height = 30;
-    addSegment(399, 400, 401, 400);                 // about the zoom centre: crosses the whole window
-    makeVerlet({.x = 400, .y = 400, .radius = 2});  // at the zoom centre: covers it
-    makeVerlet({.x = 100, .y = 100, .radius = 2});  // zoomed far outside
-    const auto a = makeVerlet({.x = 100, .y = 300}), b = makeVerlet({.x = 110, .y = 300});
+    addSegment(399, 400, 401, 400);                     // about the zoom centre: crosses the whole window
+    Verlet::Create({.x = 400, .y = 400, .radius = 2});  // at the zoom centre: covers it
+    Verlet::Create({.x = 100, .y = 100, .radius = 2});  // zoomed far outside
+    const auto a = Verlet::Create({.x = 100, .y = 300}), b = Verlet::Create({.x = 110, .y = 300});
     a->hide();
     b->hide();
     PhysicsImage::Create(Constraint::Create(a, b, 1.0f, 0, 0, -1.0f), picture, 255, 255, 255, 1, 1, 1, 3, 1);
@@ -459,10 +459,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, OvalLimits, ::testing::ValuesIn(kOvalLimitCases)
 TEST_F(DrawingTest, ConstraintMissingAnEndIsSkipped)
 {
     auto broken = std::make_shared<Constraint>();
-    broken->v1 = makeVerlet({.x = 1, .y = 1});
+    broken->v1 = Verlet::Create({.x = 1, .y = 1});
     w.constraints[0] = broken;
     w.constraintcount = 1;
-    Constraint::Create(makeVerlet({.x = 5, .y = 5}), makeVerlet({.x = 9, .y = 5}), 1.0f, 0, 0, -1.0f);
+    Constraint::Create(Verlet::Create({.x = 5, .y = 5}), Verlet::Create({.x = 9, .y = 5}), 1.0f, 0, 0, -1.0f);
     DrawConstraints();
     EXPECT_EQ(callsOf({Kind::Line}), (std::vector<DrawCall>{call(Kind::Line, {5, 5, 9, 5})}));
 }

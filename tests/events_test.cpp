@@ -25,14 +25,14 @@ protected:
 TEST_F(EventsTest, TornConstraintsAreReportedInSlotOrderWithTheirStretch)
 {
     // three constraints that share no particle: the first pass finds each at its full stretch
-    auto holds = Constraint::Create(makeVerlet({.x = 100, .y = 100, .id = 1, .active = 0}),
-                                    makeVerlet({.x = 100, .y = 130, .id = 1}), 1.0f, /*breakpoint=*/50, 0,
+    auto holds = Constraint::Create(Verlet::Create({.x = 100, .y = 100, .id = 1, .active = 0}),
+                                    Verlet::Create({.x = 100, .y = 130, .id = 1}), 1.0f, /*breakpoint=*/50, 0,
                                     /*length=*/20.0f);
-    auto tears =
-        Constraint::Create(makeVerlet({.x = 200, .y = 100, .id = 1}), makeVerlet({.x = 200, .y = 130, .id = 1}), 1.0f,
-                           /*breakpoint=*/5, 0, /*length=*/10.0f);
-    auto tearsToo = Constraint::Create(makeVerlet({.x = 300, .y = 100, .id = 1}),
-                                       makeVerlet({.x = 300, .y = 160, .id = 1}), 1.0f, /*breakpoint=*/5, 0,
+    auto tears = Constraint::Create(Verlet::Create({.x = 200, .y = 100, .id = 1}),
+                                    Verlet::Create({.x = 200, .y = 130, .id = 1}), 1.0f,
+                                    /*breakpoint=*/5, 0, /*length=*/10.0f);
+    auto tearsToo = Constraint::Create(Verlet::Create({.x = 300, .y = 100, .id = 1}),
+                                       Verlet::Create({.x = 300, .y = 160, .id = 1}), 1.0f, /*breakpoint=*/5, 0,
                                        /*length=*/20.0f);
     step();
     const std::vector<ConstraintBreak>& breaks = Events().breaks;
@@ -59,15 +59,15 @@ TEST_F(EventsTest, BothSolverRoutesReportTheSameBreaks)
         world.gravityy = 0.1f;
         std::vector<Ref<Verlet>> chain;
         for (int i = 0; i < 6; ++i) {
-            chain.push_back(
-                makeVerlet({.x = 100.0f + 13.0f * static_cast<float>(i), .y = 100, .id = 1, .active = i == 0 ? 0 : 1}));
+            chain.push_back(Verlet::Create(
+                {.x = 100.0f + 13.0f * static_cast<float>(i), .y = 100, .id = 1, .active = i == 0 ? 0 : 1}));
         }
         for (int i = 0; i + 1 < 6; ++i) {
             Constraint::Create(chain[i], chain[i + 1], 1.0f, /*breakpoint=*/2 + i, 0, /*length=*/10.0f);
         }
         if (onRecords) {
-            auto gone = makeVerlet({.x = 300, .y = 300, .id = 2});
-            Constraint::Create(gone, makeVerlet({.x = 310, .y = 300, .id = 2}), 1.0f, 0, 0, -1.0f);
+            auto gone = Verlet::Create({.x = 300, .y = 300, .id = 2});
+            Constraint::Create(gone, Verlet::Create({.x = 310, .y = 300, .id = 2}), 1.0f, 0, 0, -1.0f);
             gone->remove();
         }
         std::vector<std::pair<int, std::uint32_t>> reported;  // the chain link's place, the stretch's bits
@@ -113,9 +113,9 @@ TEST_F(EventsTest, BreaksAreTheSameOnEveryRouteAndThreadCount)
         std::vector<Ref<Constraint>> links;
         for (int r = 0; r < kRopes; ++r) {
             const float x = 20.0f + 15.0f * static_cast<float>(r);
-            Ref<Verlet> previous = makeVerlet({.x = x, .y = 20, .id = r + 1, .active = 0});
+            Ref<Verlet> previous = Verlet::Create({.x = x, .y = 20, .id = r + 1, .active = 0});
             for (int k = 1; k <= kLinks; ++k) {
-                auto next = makeVerlet({.x = x, .y = 20.0f + 10.0f * static_cast<float>(k), .id = r + 1});
+                auto next = Verlet::Create({.x = x, .y = 20.0f + 10.0f * static_cast<float>(k), .id = r + 1});
                 const int breakpoint = 2 + (r + k) % 6;  // rest length 8, pulled to 10 and by gravity
                 links.push_back(Constraint::Create(previous, next, 1.0f, breakpoint, 0, /*length=*/8.0f));
                 previous = next;
@@ -123,8 +123,8 @@ TEST_F(EventsTest, BreaksAreTheSameOnEveryRouteAndThreadCount)
         }
         links[100]->setremove = 1;  // the host's mark: leaves, but is not reported
         if (way.onRecords) {
-            auto gone = makeVerlet({.x = 700, .y = 700, .id = 99});
-            Constraint::Create(gone, makeVerlet({.x = 710, .y = 700, .id = 99}), 1.0f, 0, 0, -1.0f);
+            auto gone = Verlet::Create({.x = 700, .y = 700, .id = 99});
+            Constraint::Create(gone, Verlet::Create({.x = 710, .y = 700, .id = 99}), 1.0f, 0, 0, -1.0f);
             gone->remove();
         }
         std::vector<std::pair<std::size_t, std::uint32_t>> reported;  // the link's place, the stretch's bits
@@ -164,11 +164,11 @@ TEST_F(EventsTest, BreaksAreTheSameOnEveryRouteAndThreadCount)
 
 TEST_F(EventsTest, WallContactsNameTheWallTheParticleAndWhereItWasPut)
 {
-    auto left = makeVerlet({.x = 50, .y = 200, .id = 1, .active = 0});
-    auto right = makeVerlet({.x = 350, .y = 200, .id = 1, .active = 0});
+    auto left = Verlet::Create({.x = 50, .y = 200, .id = 1, .active = 0});
+    auto right = Verlet::Create({.x = 350, .y = 200, .id = 1, .active = 0});
     auto wall = Constraint::Create(left, right, 1.0f, 0, /*solid=*/1, -1.0f);
-    auto ball = makeVerlet({.x = 200, .y = 195, .id = 2, .oy = -10});  // falls 10 a step
-    auto far = makeVerlet({.x = 200, .y = 50, .id = 3});
+    auto ball = Verlet::Create({.x = 200, .y = 195, .id = 2, .oldOffsetY = -10});  // falls 10 a step
+    auto far = Verlet::Create({.x = 200, .y = 50, .id = 3});
     step();
     const std::vector<WallContact>& contacts = Events().wallContacts;
     ASSERT_EQ(contacts.size(), 1u);
@@ -182,8 +182,8 @@ TEST_F(EventsTest, SegmentContactsComeByParticleThenBySegment)
 {
     auto floor = Polyseg::Create(0, 300, 400, 300, 0.0f, /*id=*/9);
     auto ramp = Polyseg::Create(250, 250, 400, 320, 0.0f, /*id=*/9);
-    auto first = makeVerlet({.x = 100, .y = 297, .radius = 4, .id = 1});   // on the floor
-    auto second = makeVerlet({.x = 300, .y = 275, .radius = 4, .id = 1});  // on the ramp
+    auto first = Verlet::Create({.x = 100, .y = 297, .radius = 4, .id = 1});   // on the floor
+    auto second = Verlet::Create({.x = 300, .y = 275, .radius = 4, .id = 1});  // on the ramp
     step();
     const std::vector<SegmentContact>& contacts = Events().segmentContacts;
     ASSERT_GE(contacts.size(), 2u);
@@ -206,8 +206,8 @@ TEST_F(EventsTest, LavaMeetingWaterReportsTheReactionAndWhatBecameOfEach)
     auto stone = Verlet::Create(0, 0, 3, 2, 7, 1, 0, 0, 0.5f, 0, 0, 0, 0, 0, /*flid=*/3);
     auto boils = FLReaction::Create(kWater, kLava, /*v1delt=*/1, /*v2delt=*/0, nullptr, stone);
     stone->remove();  // a template only (never registered again)
-    auto lava = makeVerlet({.x = 100, .y = 100, .radius = 3, .id = 1, .fluid = 1, .flrad = 5, .flid = kLava});
-    auto water = makeVerlet({.x = 103, .y = 100, .radius = 3, .id = 2, .fluid = 1, .flrad = 5, .flid = kWater});
+    auto lava = Verlet::Create({.x = 100, .y = 100, .radius = 3, .id = 1, .fluid = 1, .flrad = 5, .flid = kLava});
+    auto water = Verlet::Create({.x = 103, .y = 100, .radius = 3, .id = 2, .fluid = 1, .flrad = 5, .flid = kWater});
     step();
     const std::vector<ReactionEvent>& reactions = Events().reactions;
     ASSERT_EQ(reactions.size(), 1u);
@@ -224,16 +224,16 @@ TEST_F(EventsTest, LinksAreCountedByPairOfFluidIds)
 {
     // three of fluid 4 in a row, each within bonding distance of the next, and one of fluid 3
     for (int i = 0; i < 3; ++i) {
-        makeVerlet({.x = 100.0f + 4.0f * static_cast<float>(i),
-                    .y = 100,
-                    .radius = 2,
-                    .id = 10 + i,
-                    .fluid = 1,
-                    .flrad = 2.5f,
-                    .fllen = 2,
-                    .flid = 4});
+        Verlet::Create({.x = 100.0f + 4.0f * static_cast<float>(i),
+                        .y = 100,
+                        .radius = 2,
+                        .id = 10 + i,
+                        .fluid = 1,
+                        .flrad = 2.5f,
+                        .fllen = 2,
+                        .flid = 4});
     }
-    makeVerlet({.x = 96, .y = 100, .radius = 2, .id = 20, .fluid = 1, .flrad = 2.5f, .fllen = 2, .flid = 3});
+    Verlet::Create({.x = 96, .y = 100, .radius = 2, .id = 20, .fluid = 1, .flrad = 2.5f, .fllen = 2, .flid = 3});
     step();
     const std::vector<LinkCount>& links = Events().links;
     ASSERT_EQ(links.size(), 2u);
@@ -264,10 +264,10 @@ TEST_F(EventsTest, EventsAreTheSameAtEveryThreadCount)
         detail::testing::forceSharingSmallStages(world, threads > 1);
         Polyseg::Create(0, 380, 400, 390, 0.0f, /*id=*/9);
         for (int i = 0; i < 400; ++i) {
-            makeVerlet({.x = 20.0f + 7.0f * static_cast<float>(i % 50),
-                        .y = 300.0f + 7.0f * static_cast<float>(i / 50),
-                        .radius = 4,
-                        .id = i + 1});
+            Verlet::Create({.x = 20.0f + 7.0f * static_cast<float>(i % 50),
+                            .y = 300.0f + 7.0f * static_cast<float>(i / 50),
+                            .radius = 4,
+                            .id = i + 1});
         }
         if (grid) {
             Grid::Activate(8);
@@ -290,8 +290,8 @@ TEST_F(EventsTest, EventsAreTheSameAtEveryThreadCount)
 
 TEST_F(EventsTest, AWorldThatReportsNothingLeavesTheEventsEmpty)
 {
-    auto a = makeVerlet({.x = 100, .y = 100, .radius = 4, .id = 1});
-    auto b = makeVerlet({.x = 104, .y = 100, .radius = 4, .id = 2});
+    auto a = Verlet::Create({.x = 100, .y = 100, .radius = 4, .id = 1});
+    auto b = Verlet::Create({.x = 104, .y = 100, .radius = 4, .id = 2});
     step();
     EXPECT_EQ(Events().pairContacts, 1);
     ReportEvents(0);
@@ -306,7 +306,7 @@ TEST_F(EventsTest, AWorldThatReportsNothingLeavesTheEventsEmpty)
 
 TEST_F(EventsTest, ProfileTimesEachStepAndSumsThem)
 {
-    makeVerlet({.x = 100, .y = 100});
+    Verlet::Create({.x = 100, .y = 100});
     step(3);
     const StepProfile& p = Profile();
     EXPECT_EQ(p.steps, 3);
@@ -326,7 +326,7 @@ TEST_F(EventsTest, ProfileTimesEachStepAndSumsThem)
 
 TEST_F(EventsTest, AStageCalledByTheHostIsTimedButCountsNoStep)
 {
-    makeVerlet({.x = 100, .y = 100});
+    Verlet::Create({.x = 100, .y = 100});
     UpdateConstraints();
     EXPECT_EQ(Profile().steps, 0);
     EXPECT_EQ(Profile().total.step, 0.0);

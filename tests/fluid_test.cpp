@@ -81,8 +81,8 @@ class FluidReact : public FluidTest, public ::testing::WithParamInterface<ReactC
 TEST_P(FluidReact, AppliesRemovalsAndTemplates)
 {
     const ReactCase& c = GetParam();
-    auto first = makeVerlet({});
-    auto second = makeVerlet({.x = 10});
+    auto first = Verlet::Create({});
+    auto second = Verlet::Create({.x = 10});
     auto rule = FLReaction::Create(1, 2, c.v1delt, c.v2delt, c.firstTemplate ? marker(41) : nullptr,
                                    c.secondTemplate ? marker(42) : nullptr);
     FLReaction::react(first, second, rule);
@@ -97,10 +97,10 @@ INSTANTIATE_TEST_SUITE_P(Fluid, FluidReact, ::testing::ValuesIn(kReactCases),
 
 TEST_F(FluidTest, ReactionRemovesTheFirstThenTheSecond)
 {
-    auto first = makeVerlet({});
-    auto second = makeVerlet({});
-    auto x = makeVerlet({});
-    auto y = makeVerlet({});
+    auto first = Verlet::Create({});
+    auto second = Verlet::Create({});
+    auto x = Verlet::Create({});
+    auto y = Verlet::Create({});
     FLReaction::react(first, second, FLReaction::Create(0, 0, 1, 1, nullptr, nullptr));
     // first out: y takes slot 0; then second out: x takes slot 1
     EXPECT_EQ(w.verlets[0], y);
@@ -113,8 +113,8 @@ TEST_F(FluidTest, ReactionRemovesTheOtherParticleWhicheverComesFirst)
         World fresh;
         WorldScope scope(fresh);
         FLReaction::Create(1, 2, 0, 1, nullptr, nullptr);
-        auto one = makeVerlet({.x = 0, .id = 1, .flid = 1});
-        auto two = makeVerlet({.x = 3, .id = 2, .flid = 2});
+        auto one = Verlet::Create({.x = 0, .id = 1, .flid = 1});
+        auto two = Verlet::Create({.x = 3, .id = 2, .flid = 2});
         oneFirst ? CollideVerlets(one, two) : CollideVerlets(two, one);
         EXPECT_EQ(one->deleted, 0) << oneFirst;
         EXPECT_EQ(two->deleted, 1) << oneFirst;
@@ -123,8 +123,8 @@ TEST_F(FluidTest, ReactionRemovesTheOtherParticleWhicheverComesFirst)
 
 TEST_F(FluidTest, ReactionsFireInListOrderWithFluidIdsReadAfresh)
 {
-    auto a = makeVerlet({.x = 0, .id = 1, .flid = 1});
-    auto b = makeVerlet({.x = 3, .id = 2, .flid = 2});
+    auto a = Verlet::Create({.x = 0, .id = 1, .flid = 1});
+    auto b = Verlet::Create({.x = 3, .id = 2, .flid = 2});
     FLReaction::Create(1, 7, 0, 0, nullptr, marker(99));     // not yet: b is still of fluid ID 2
     FLReaction::Create(1, 2, 0, 0, nullptr, marker(42, 7));  // b becomes fluid ID 7
     FLReaction::Create(1, 7, 0, 0, nullptr, marker(43, 7));  // and so this one fires as well
@@ -135,8 +135,8 @@ TEST_F(FluidTest, ReactionsFireInListOrderWithFluidIdsReadAfresh)
 
 TEST_F(FluidTest, RuleWithEqualIdsFiresOncePerPairFirstParticleFirst)
 {
-    auto a = makeVerlet({.x = 0, .id = 1});
-    auto b = makeVerlet({.x = 5, .id = 2});  // not touching, no fluid: the rule still fires
+    auto a = Verlet::Create({.x = 0, .id = 1});
+    auto b = Verlet::Create({.x = 5, .id = 2});  // not touching, no fluid: the rule still fires
     FLReaction::Create(0, 0, 0, 0, marker(41), marker(42));
     CollideVerlets(a, b);
     EXPECT_FLOAT_EQ(a->mass, 41.0f);
@@ -153,8 +153,8 @@ TEST_F(FluidTest, ReactionsReachExactlyToTheMaxsizeBox)
         World fresh;
         WorldScope scope(fresh);
         FLReaction::Create(0, 0, 0, 0, nullptr, marker(42));
-        auto a = makeVerlet({.x = 0, .y = 0, .id = 1});
-        auto b = makeVerlet({.x = c.dx, .y = c.dy, .id = 2});
+        auto a = Verlet::Create({.x = 0, .y = 0, .id = 1});
+        auto b = Verlet::Create({.x = c.dx, .y = c.dy, .id = 2});
         ASSERT_EQ(fresh.maxsize, 6);
         CollideVerlets(a, b);
         EXPECT_EQ(b->mass == 42.0f, c.fires) << c.dx << ", " << c.dy;
@@ -165,8 +165,8 @@ TEST_F(FluidTest, ReactionsReachExactlyToTheMaxsizeBox)
 
 TEST_F(FluidTest, LinkRegistryGrowsByTwoHundred)
 {
-    auto a = makeVerlet({.mass = 2});
-    auto b = makeVerlet({.x = 5, .mass = 3});
+    auto a = Verlet::Create({.mass = 2});
+    auto b = Verlet::Create({.x = 5, .mass = 3});
     auto link = flconstraint::Create(a, b, 4.0f, 0.5f, 0.25f, 2);
     EXPECT_EQ(link->index, 0);
     EXPECT_FLOAT_EQ(link->length, 4.0f);
@@ -192,9 +192,9 @@ TEST_F(FluidTest, UpdateDropsEveryLinkWhateverItsKind)
     for (int n = 1; n <= 12; ++n) {
         World fresh;
         WorldScope scope(fresh);
-        auto a = makeVerlet({.x = 0});
-        auto b = makeVerlet({.x = 0});  // coinciding: skipped
-        auto c = makeVerlet({.x = 20});
+        auto a = Verlet::Create({.x = 0});
+        auto b = Verlet::Create({.x = 0});  // coinciding: skipped
+        auto c = Verlet::Create({.x = 20});
         for (int i = 0; i < n; ++i) {
             flconstraint::Create(i % 2 ? a : c, i % 3 ? b : c, 5.0f, 1.0f, 1.0f, i % 5);  // kinds 0..4
         }
@@ -227,8 +227,8 @@ class FluidLink : public FluidTest, public ::testing::WithParamInterface<LinkCas
 TEST_P(FluidLink, ThreePassesTowardTheRestLength)
 {
     const LinkCase& c = GetParam();
-    auto a = makeVerlet({.x = 0, .y = 3, .mass = c.massA, .active = c.activeA});
-    auto b = makeVerlet({.x = c.startB, .y = 3, .mass = c.massB});
+    auto a = Verlet::Create({.x = 0, .y = 3, .mass = c.massA, .active = c.activeA});
+    auto b = Verlet::Create({.x = c.startB, .y = 3, .mass = c.massB});
     flconstraint::Create(a, b, c.length, c.elasticity, c.elasticityi, c.kind);
     flconstraint::update();
     EXPECT_NEAR(a->X, c.expectA, 1e-5);
@@ -241,8 +241,8 @@ INSTANTIATE_TEST_SUITE_P(Fluid, FluidLink, ::testing::ValuesIn(kLinkCases),
 
 TEST_F(FluidTest, LinkToARemovedParticleIsNotResolved)
 {
-    auto a = makeVerlet({.x = 0});
-    auto b = makeVerlet({.x = 10});
+    auto a = Verlet::Create({.x = 0});
+    auto b = Verlet::Create({.x = 10});
     flconstraint::Create(a, b, 8.0f, 1.0f, 1.0f, 1);
     a->remove();  // as a reaction later in the same step would
     flconstraint::update();
@@ -254,24 +254,24 @@ TEST_F(FluidTest, LinkToARemovedParticleIsNotResolved)
 
 struct BondCase {
     const char* name;
-    VerletArgs a, b;
+    VerletDef a, b;
     bool property;  // a property for fluid IDs (1, 1) with radius 4 (pair distance 8), length 3
     bool linked;
     float length, elasticity, elasticityi;
     int kind;
 };
-constexpr VerletArgs kFluidA{
+constexpr VerletDef kFluidA{
     .x = 0, .id = 1, .fluid = 1, .flrad = 5, .fllen = 4, .flflex = 0.5f, .flflexi = 0.2f, .flid = 1};
-constexpr VerletArgs kFluidB{
+constexpr VerletDef kFluidB{
     .x = 9, .id = 2, .fluid = 1, .flrad = 5, .fllen = 4, .flflex = 0.3f, .flflexi = 0.4f, .flid = 1};
-constexpr VerletArgs fluidAt(VerletArgs v, float x, float radius = 2)
+constexpr VerletDef fluidAt(VerletDef v, float x, float radius = 2)
 {
     v.x = x;
     v.radius = radius;
     return v;
 }
-constexpr VerletArgs kSmallFluid{.x = 0, .id = 1, .fluid = 1, .flrad = 3, .fllen = 2, .flflex = 0.6f, .flflexi = 0.7f};
-constexpr VerletArgs solidAt(float x) { return {.x = x, .radius = 4, .id = 2}; }
+constexpr VerletDef kSmallFluid{.x = 0, .id = 1, .fluid = 1, .flrad = 3, .fllen = 2, .flflex = 0.6f, .flflexi = 0.7f};
+constexpr VerletDef solidAt(float x) { return {.x = x, .radius = 4, .id = 2}; }
 const BondCase kBondCases[] = {
     {"BothFluidOwnValues", kFluidA, kFluidB, false, true, 8, 0.4f, 0.3f, 1},
     {"BothFluidAtTheSumOfRadii", kFluidA, fluidAt(kFluidB, 10), false, true, 8, 0.4f, 0.3f, 1},
@@ -289,8 +289,8 @@ TEST_P(FluidBond, LinksInsteadOfColliding)
     if (c.property) {
         FLProperty::Create(1, 1, /*radius=*/4, /*length=*/3, 0.5f, 0.25f);
     }
-    auto a = makeVerlet(c.a);
-    auto b = makeVerlet(c.b);
+    auto a = Verlet::Create(c.a);
+    auto b = Verlet::Create(c.b);
     a->friccr = b->friccr = 0.5f;  // a solid response would show in fricap
     CollideVerlets(a, b);
     EXPECT_FLOAT_EQ(a->fricap, 1.0f);
@@ -314,8 +314,8 @@ TEST_F(FluidTest, LastMatchingPropertyWinsInEitherOrder)
     FLProperty::Create(5, 2, /*radius=*/10, 1, 0.1f, 0.1f);
     FLProperty::Create(2, 5, /*radius=*/10, 2, 0.2f, 0.2f);
     FLProperty::Create(2, 6, /*radius=*/10, 3, 0.3f, 0.3f);
-    auto a = makeVerlet({.x = 0, .id = 1, .fluid = 1, .flid = 2});
-    auto b = makeVerlet({.x = 5, .id = 2, .fluid = 1, .flid = 5});
+    auto a = Verlet::Create({.x = 0, .id = 1, .fluid = 1, .flid = 2});
+    auto b = Verlet::Create({.x = 5, .id = 2, .fluid = 1, .flid = 5});
     CollideVerlets(b, a);
     ASSERT_EQ(w.flconstraintcount, 1);
     EXPECT_FLOAT_EQ(w.flconstraints[0]->length, 4.0f);
@@ -323,8 +323,8 @@ TEST_F(FluidTest, LastMatchingPropertyWinsInEitherOrder)
 
 TEST_F(FluidTest, SegmentEndNeverBondsAndGetsTheSolidResponse)
 {
-    auto fluid = makeVerlet({.x = 0, .id = 1, .friction = 0.5f, .fluid = 1, .flrad = 5, .fllen = 4});
-    auto end = makeVerlet({.x = 3, .id = 2, .friction = 0.5f, .fluid = 1, .flrad = 5});
+    auto fluid = Verlet::Create({.x = 0, .id = 1, .friction = 0.5f, .fluid = 1, .flrad = 5, .fllen = 4});
+    auto end = Verlet::Create({.x = 3, .id = 2, .friction = 0.5f, .fluid = 1, .flrad = 5});
     end->ppolyseg = 1;
     CollideVerlets(fluid, end);
     EXPECT_EQ(w.flconstraintcount, 0);
@@ -339,8 +339,8 @@ TEST_F(FluidTest, BondUsesValuesAsTheReactionsLeftThem)
     template5->fluid = 1;
     template5->flrad = 1.0f;
     FLReaction::Create(1, 2, 0, 0, nullptr, template5);
-    auto a = makeVerlet({.x = 0, .id = 1, .fluid = 1, .flrad = 3, .fllen = 2, .flid = 1});
-    auto b = makeVerlet({.x = 7.5f, .id = 2, .flid = 2});  // radius 2: out of a's reach before the reaction
+    auto a = Verlet::Create({.x = 0, .id = 1, .fluid = 1, .flrad = 3, .fllen = 2, .flid = 1});
+    auto b = Verlet::Create({.x = 7.5f, .id = 2, .flid = 2});  // radius 2: out of a's reach before the reaction
     w.maxsize = 20;
     CollideVerlets(a, b);
     ASSERT_EQ(w.flconstraintcount, 1);
@@ -350,8 +350,8 @@ TEST_F(FluidTest, BondUsesValuesAsTheReactionsLeftThem)
 
 TEST_F(FluidTest, PassesLinkRegisteredParticlesByTheirRegistryReferences)
 {
-    auto a = makeVerlet({.x = 0, .id = 1, .fluid = 1, .flrad = 5, .fllen = 4});
-    auto b = makeVerlet({.x = 9, .id = 2, .fluid = 1, .flrad = 5, .fllen = 4});
+    auto a = Verlet::Create({.x = 0, .id = 1, .fluid = 1, .flrad = 5, .fllen = 4});
+    auto b = Verlet::Create({.x = 9, .id = 2, .fluid = 1, .flrad = 5, .fllen = 4});
     w.maxsize = 20;
     detail::collideVerlets(w, *a, *b);  // as the passes test pairs: on the records, without references
     ASSERT_EQ(w.flconstraintcount, 1);
@@ -361,14 +361,14 @@ TEST_F(FluidTest, PassesLinkRegisteredParticlesByTheirRegistryReferences)
 
 TEST_F(FluidTest, FluidPairIsPulledToItsRestLengthWithinTheStep)
 {
-    auto a = makeVerlet({.x = 0, .id = 1, .fluid = 1, .flrad = 5, .fllen = 4, .flflex = 1, .flflexi = 1});
-    auto b = makeVerlet({.x = 9, .id = 2, .fluid = 1, .flrad = 5, .fllen = 4, .flflex = 1, .flflexi = 1});
+    auto a = Verlet::Create({.x = 0, .id = 1, .fluid = 1, .flrad = 5, .fllen = 4, .flflex = 1, .flflexi = 1});
+    auto b = Verlet::Create({.x = 9, .id = 2, .fluid = 1, .flrad = 5, .fllen = 4, .flflex = 1, .flflexi = 1});
     w.maxsize = 20;
     step();
     EXPECT_NEAR(distance(*a, *b), 8.0f, 1e-5);
     EXPECT_EQ(w.flconstraintcount, 0);  // made and dropped in the same step
-    auto c = makeVerlet({.x = 100, .radius = 3, .id = 3, .fluid = 1, .flrad = 0.5f, .fllen = 1});
-    auto d = makeVerlet({.x = 102, .radius = 3, .id = 4, .fluid = 1, .flrad = 0.5f, .fllen = 1});
+    auto c = Verlet::Create({.x = 100, .radius = 3, .id = 3, .fluid = 1, .flrad = 0.5f, .fllen = 1});
+    auto d = Verlet::Create({.x = 102, .radius = 3, .id = 4, .fluid = 1, .flrad = 0.5f, .fllen = 1});
     step();  // overlapping fluid particles out of each other's reach: no solid response either
     EXPECT_FLOAT_EQ(d->X - c->X, 2.0f);
 }

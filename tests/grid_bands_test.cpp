@@ -44,13 +44,13 @@ std::vector<std::uint32_t> run(const ShapeCase& c, int threads, int steps)
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::vector<Ref<Verlet>> made;
     for (int i = 0; i < c.particles; ++i) {
-        made.push_back(makeVerlet({.x = unit(rng) * static_cast<float>(c.width),
-                                   .y = unit(rng) * static_cast<float>(c.height),
-                                   .radius = c.radius,
-                                   .id = i,
-                                   .ox = 0.2f * (unit(rng) - 0.5f),
-                                   .oy = 0.2f * (unit(rng) - 0.5f),
-                                   .friction = 0.1f}));
+        made.push_back(Verlet::Create({.x = unit(rng) * static_cast<float>(c.width),
+                                       .y = unit(rng) * static_cast<float>(c.height),
+                                       .radius = c.radius,
+                                       .id = i,
+                                       .oldOffsetX = 0.2f * (unit(rng) - 0.5f),
+                                       .oldOffsetY = 0.2f * (unit(rng) - 0.5f),
+                                       .friction = 0.1f}));
     }
     UpdateWorld(steps);
     std::vector<std::uint32_t> bits;

@@ -29,7 +29,7 @@ void buildPiles(World& w)
     Grid::Activate(8);
     w.gravityy = 0.0f;
     for (int i = 0; i < 400; ++i) {
-        makeVerlet(
+        Verlet::Create(
             {.x = 20.0f + static_cast<float>(i % 20) * 3.0f, .y = 20.0f + static_cast<float>(i / 20) * 3.0f, .id = i});
     }
     detail::testing::forceCrowded(w, 1);

@@ -104,7 +104,7 @@ TEST_P(GridEquivalence, OffersTheAllPairsSetOnce)
     const float spanY = static_cast<float>(w.gridrows + 1) * size - 0.02f;
 
     auto place = [&](float x, float y) {
-        auto v = makeVerlet({.x = x, .y = y, .radius = radius(rng), .id = static_cast<int>(rng() % 4)});
+        auto v = Verlet::Create({.x = x, .y = y, .radius = radius(rng), .id = static_cast<int>(rng() % 4)});
         const float flag = unit(rng);
         if (flag < 0.15f) {
             v->deactivate();

@@ -78,7 +78,7 @@ TEST_F(GridTest, AllBoundsZeroLayOneCell)
     Grid::Activate(8);
     EXPECT_EQ(w.gridcolumns, 1);
     EXPECT_EQ(w.gridrows, 1);
-    makeVerlet({.x = 1, .y = 1});
+    Verlet::Create({.x = 1, .y = 1});
     Grid::Sort();
     EXPECT_EQ(cell(0, 0).VIGcount, 1);
 }
@@ -107,7 +107,7 @@ TEST_F(GridTest, ReversedBoundsLayNoCells)
 {
     SetBounds(0, 0, -20, -20);  // columns and rows come out as -1
     EXPECT_EQ(Grid::Activate(8), 1);
-    makeVerlet({.x = -5, .y = -5});
+    Verlet::Create({.x = -5, .y = -5});
     Grid::Update();  // nothing to place and nothing to pair, and no stray index
     EXPECT_TRUE(offeredPairs().empty());
 }
@@ -129,8 +129,8 @@ TEST_F(GridTest, WorldStepOnReversedBoundsPairsNothing)
             SetBounds(0, 0, c.width, c.height);
             SetThreads(threads);
             ASSERT_EQ(Grid::Activate(8), 1);
-            auto a = makeVerlet({.x = 20, .y = 20, .id = 1});
-            auto b = makeVerlet({.x = 22.5f, .y = 22, .id = 2});  // 3.2 apart, radii 2 and 2
+            auto a = Verlet::Create({.x = 20, .y = 20, .id = 1});
+            auto b = Verlet::Create({.x = 22.5f, .y = 22, .id = 2});  // 3.2 apart, radii 2 and 2
             step();
             EXPECT_EQ(w.verletcount, 2);
             if (c.width > 0) {
@@ -180,10 +180,10 @@ TEST_F(GridTest, ALargeWorldStepsWithTheGrid)
     std::vector<Ref<Verlet>> made;
     for (const float corner : {100.0f, 19900.0f}) {
         for (int i = 0; i < 50; ++i) {
-            made.push_back(makeVerlet({.x = corner + static_cast<float>(i % 10) * 3.0f,
-                                       .y = corner + static_cast<float>(i / 10) * 3.0f,
-                                       .id = static_cast<int>(made.size()),
-                                       .friction = 0.1f}));
+            made.push_back(Verlet::Create({.x = corner + static_cast<float>(i % 10) * 3.0f,
+                                           .y = corner + static_cast<float>(i / 10) * 3.0f,
+                                           .id = static_cast<int>(made.size()),
+                                           .friction = 0.1f}));
         }
     }
     step();
@@ -212,7 +212,7 @@ TEST_F(GridTest, ALargeWorldStepsWithTheGrid)
 TEST_F(GridTest, ReactivationDropsOldCellsAndForgetsThem)
 {
     Grid::Activate(8);
-    auto v = makeVerlet({.x = 20, .y = 20});
+    auto v = Verlet::Create({.x = 20, .y = 20});
     Grid::Sort();
     ASSERT_EQ(v->GD, &cell(2, 2));
     std::weak_ptr<Grid> old = w.grids[2 + 2 * 101];
@@ -231,7 +231,7 @@ TEST_F(GridTest, ReactivationDropsOldCellsAndForgetsThem)
 TEST_F(GridTest, RemovedParticleForgetsItsCell)
 {
     Grid::Activate(8);
-    auto v = makeVerlet({.x = 20, .y = 20});
+    auto v = Verlet::Create({.x = 20, .y = 20});
     Grid::Sort();
     ASSERT_NE(v->GD, nullptr);
     v->remove();
@@ -294,7 +294,7 @@ TEST_F(GridTest, SortPlacesByTruncatedCellCoordinates)
     };
     std::vector<Ref<Verlet>> particles;
     for (const auto& c : kCases) {
-        particles.push_back(makeVerlet({.x = c.x, .y = c.y}));
+        particles.push_back(Verlet::Create({.x = c.x, .y = c.y}));
     }
     particles[1]->setghost();  // flags do not matter for placement
     particles[2]->deactivate();
@@ -317,7 +317,7 @@ TEST_F(GridTest, FarOffAndUndefinedPositionsLandInNoCell)
     const float kFar[] = {1e30f, -1e30f, std::numeric_limits<float>::infinity(),
                           std::numeric_limits<float>::quiet_NaN()};
     for (float x : kFar) {
-        auto v = makeVerlet({.x = 4, .y = 4});
+        auto v = Verlet::Create({.x = 4, .y = 4});
         v->X = x;
         Grid::Clear();
         Grid::Sort();
@@ -331,11 +331,11 @@ TEST_F(GridTest, CellArraysGrowByTwentyAndAreKept)
 {
     Grid::Activate(8);
     for (int i = 0; i < 18; ++i) {
-        makeVerlet({.x = 4, .y = 4, .id = 1});
+        Verlet::Create({.x = 4, .y = 4, .id = 1});
     }
     Grid::Sort();
     EXPECT_EQ(cell(0, 0).VIG.size(), 20u);  // 18 leaves two free slots
-    makeVerlet({.x = 4, .y = 4, .id = 1});
+    Verlet::Create({.x = 4, .y = 4, .id = 1});
     Grid::Clear();
     Grid::Sort();
     EXPECT_EQ(cell(0, 0).VIGcount, 19);
@@ -370,8 +370,8 @@ TEST_F(GridTest, NeighbouringCellsArePairedOnce)
         WorldScope scope(fresh);
         SetBounds(0, 0, 800, 800);
         Grid::Activate(8);
-        auto a = makeVerlet({.x = c.ax, .y = c.ay});
-        auto b = makeVerlet({.x = c.bx, .y = c.by});
+        auto a = Verlet::Create({.x = c.ax, .y = c.ay});
+        auto b = Verlet::Create({.x = c.bx, .y = c.by});
         Grid::Clear();
         Grid::Sort();
         std::vector<std::pair<const Verlet*, const Verlet*>> pairs;
@@ -385,10 +385,10 @@ TEST_F(GridTest, NeighbouringCellsArePairedOnce)
 TEST_F(GridTest, SameCellPairsPutTheFirstPlacedFirst)
 {
     Grid::Activate(8);
-    auto a = makeVerlet({.x = 10, .y = 10});
-    auto b = makeVerlet({.x = 11, .y = 11});
-    auto c = makeVerlet({.x = 12, .y = 12});
-    auto alone = makeVerlet({.x = 400, .y = 400});  // a single particle pairs with nobody
+    auto a = Verlet::Create({.x = 10, .y = 10});
+    auto b = Verlet::Create({.x = 11, .y = 11});
+    auto c = Verlet::Create({.x = 12, .y = 12});
+    auto alone = Verlet::Create({.x = 400, .y = 400});  // a single particle pairs with nobody
     Grid::Sort();
     const auto pairs = offeredPairs();
     const std::vector<std::pair<const Verlet*, const Verlet*>> expected = {
@@ -399,10 +399,10 @@ TEST_F(GridTest, SameCellPairsPutTheFirstPlacedFirst)
 TEST_F(GridTest, VisitingOrderOfACellsNeighbours)
 {
     Grid::Activate(8);
-    auto g = makeVerlet({.x = 4, .y = 4});     // cell (0, 0)
-    auto r = makeVerlet({.x = 12, .y = 4});    // (1, 0)
-    auto d = makeVerlet({.x = 4, .y = 12});    // (0, 1)
-    auto dr = makeVerlet({.x = 12, .y = 12});  // (1, 1)
+    auto g = Verlet::Create({.x = 4, .y = 4});     // cell (0, 0)
+    auto r = Verlet::Create({.x = 12, .y = 4});    // (1, 0)
+    auto d = Verlet::Create({.x = 4, .y = 12});    // (0, 1)
+    auto dr = Verlet::Create({.x = 12, .y = 12});  // (1, 1)
     Grid::Sort();
     // g's turn: (g, R), (g, D), (D, R), (g, DR); then R's turn: (R, D of R = DR);
     // then row 1: D with its right neighbour DR
@@ -416,8 +416,8 @@ TEST_F(GridTest, UpdateMakesOneContactPerPair)
 {
     Grid::Activate(8);
     // radius 2, 3 apart across a cell border: one contact moves each by half the overlap
-    auto a = makeVerlet({.x = 6.5f, .y = 20, .id = 1});
-    auto b = makeVerlet({.x = 9.5f, .y = 20, .id = 2});
+    auto a = Verlet::Create({.x = 6.5f, .y = 20, .id = 1});
+    auto b = Verlet::Create({.x = 9.5f, .y = 20, .id = 2});
     a->NX = 0.0f;
     b->NX = 0.0f;
     EXPECT_EQ(Grid::Update(), 0);
@@ -429,8 +429,8 @@ TEST_F(GridTest, UpdateMakesOneContactPerPair)
 TEST_F(GridTest, CoincidentParticlesNudgeTheFirstPlaced)
 {
     Grid::Activate(8);
-    auto a = makeVerlet({.x = 20, .y = 20});
-    auto b = makeVerlet({.x = 20, .y = 20});
+    auto a = Verlet::Create({.x = 20, .y = 20});
+    auto b = Verlet::Create({.x = 20, .y = 20});
     Grid::Update();
     EXPECT_FLOAT_EQ(a->X, 21.0f);
     EXPECT_FLOAT_EQ(b->X, 20.0f);
@@ -439,8 +439,8 @@ TEST_F(GridTest, CoincidentParticlesNudgeTheFirstPlaced)
 TEST_F(GridTest, WorldStepSeparatesThroughTheGrid)
 {
     Grid::Activate(8);
-    auto a = makeVerlet({.x = 6.5f, .y = 20, .id = 1});
-    auto b = makeVerlet({.x = 9.5f, .y = 20, .id = 2});
+    auto a = Verlet::Create({.x = 6.5f, .y = 20, .id = 1});
+    auto b = Verlet::Create({.x = 9.5f, .y = 20, .id = 2});
     step();
     EXPECT_FLOAT_EQ(b->X - a->X, 4.0f);
     EXPECT_EQ(a->done, 0);
@@ -452,10 +452,10 @@ TEST_F(GridTest, GhostFirstAndTwoFixedParticlesAreNotPaired)
 {
     Grid::Activate(8);
     // overlapping, with different IDs: any pair handed on would get a contact
-    auto ghost = makeVerlet({.x = 10, .y = 10, .id = 1, .friction = 0.1f});
+    auto ghost = Verlet::Create({.x = 10, .y = 10, .id = 1, .friction = 0.1f});
     ghost->setghost();
-    auto fixedA = makeVerlet({.x = 11, .y = 10, .id = 2, .active = 0, .friction = 0.1f});
-    auto fixedB = makeVerlet({.x = 12, .y = 10, .id = 3, .active = 0, .friction = 0.1f});
+    auto fixedA = Verlet::Create({.x = 11, .y = 10, .id = 2, .active = 0, .friction = 0.1f});
+    auto fixedB = Verlet::Create({.x = 12, .y = 10, .id = 3, .active = 0, .friction = 0.1f});
     Grid::Update();
     // neither the ghost (first) nor the two fixed particles touched anything
     for (const auto& v : {ghost, fixedA, fixedB}) {
@@ -464,7 +464,7 @@ TEST_F(GridTest, GhostFirstAndTwoFixedParticlesAreNotPaired)
     }
     clearMarks();
     // an active particle placed after the fixed ones still meets them, the fixed one first
-    auto active = makeVerlet({.x = 13, .y = 10, .id = 4, .friction = 0.1f});
+    auto active = Verlet::Create({.x = 13, .y = 10, .id = 4, .friction = 0.1f});
     Grid::Clear();
     Grid::Sort();
     const auto pairs = offeredPairs();
@@ -494,8 +494,8 @@ TEST_F(GridTest, TwoSegmentEndsMeetOnlyAsWithoutTheGrid)
 TEST_F(GridTest, RemovedParticleIsSkipped)
 {
     Grid::Activate(8);
-    auto a = makeVerlet({.x = 10, .y = 10, .id = 1});
-    auto b = makeVerlet({.x = 11, .y = 10, .id = 2});
+    auto a = Verlet::Create({.x = 10, .y = 10, .id = 1});
+    auto b = Verlet::Create({.x = 11, .y = 10, .id = 2});
     Grid::Sort();
     b->remove();  // as a reaction might during the pass
     EXPECT_TRUE(offeredPairs().empty());

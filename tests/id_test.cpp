@@ -92,8 +92,8 @@ TEST_P(IdRule, DecidesWhetherParticlesCollide)
     for (const auto& [p, q] : c.exclusions) {
         AddIDExclusion(p, q);
     }
-    auto a = makeVerlet({.x = 0, .id = c.idA, .friction = 0.5f});
-    auto b = makeVerlet({.x = 3, .id = c.idB, .friction = 0.5f});
+    auto a = Verlet::Create({.x = 0, .id = c.idA, .friction = 0.5f});
+    auto b = Verlet::Create({.x = 3, .id = c.idB, .friction = 0.5f});
     CollideVerlets(a, b);
     EXPECT_FLOAT_EQ(a->fricap, c.collides ? 0.5f : 1.0f);
 }
@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Id, IdRule, ::testing::ValuesIn(kRuleCases),
 TEST_F(IdTest, RemovedExclusionLetsThePairCollideAgain)
 {
     auto e = AddIDExclusion(1, 2);
-    auto a = makeVerlet({.x = 0, .id = 1, .friction = 0.5f});
-    auto b = makeVerlet({.x = 3, .id = 2});
+    auto a = Verlet::Create({.x = 0, .id = 1, .friction = 0.5f});
+    auto b = Verlet::Create({.x = 3, .id = 2});
     CollideVerlets(a, b);
     EXPECT_FLOAT_EQ(a->fricap, 1.0f);
     e->remove();
@@ -117,8 +117,8 @@ TEST_F(IdTest, FilteredPairFiresNoReaction)
     auto marker = std::make_shared<Verlet>();
     marker->mass = 42.0f;
     FLReaction::Create(0, 0, 0, 0, nullptr, marker);  // turns the second particle of any pair into the marker
-    auto a = makeVerlet({.x = 0, .id = 5});
-    auto b = makeVerlet({.x = 30, .id = 5});  // far apart but inside the pair box
+    auto a = Verlet::Create({.x = 0, .id = 5});
+    auto b = Verlet::Create({.x = 30, .id = 5});  // far apart but inside the pair box
     w.maxsize = 40;
     CollideVerlets(a, b);
     EXPECT_FLOAT_EQ(b->mass, 1.0f);

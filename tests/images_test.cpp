@@ -35,7 +35,8 @@ protected:
     // A constraint from v1 at (x1, y1) to v2 at (x2, y2).
     static Ref<Constraint> join(float x1, float y1, float x2, float y2)
     {
-        return Constraint::Create(makeVerlet({.x = x1, .y = y1}), makeVerlet({.x = x2, .y = y2}), 1.0f, 0, 0, -1.0f);
+        return Constraint::Create(Verlet::Create({.x = x1, .y = y1}), Verlet::Create({.x = x2, .y = y2}), 1.0f, 0, 0,
+                                  -1.0f);
     }
     Ref<PhysicsImage> attach(const Ref<Constraint>& c, int autorotate = 1)
     {
@@ -427,7 +428,7 @@ TEST_F(ImagesTest, ImageWithoutConstraintParticleOrPictureIsSkipped)
     EXPECT_FLOAT_EQ(noConstraint->rotationoffset, 0.0f);
     const auto noPicture = PhysicsImage::Create(join(0, 0, 0, 10), nullptr, 1, 1, 1, 1, 1, 1, 3, 1);
     auto lost = std::make_shared<Constraint>();
-    lost->v1 = makeVerlet({.x = 5});
+    lost->v1 = Verlet::Create({.x = 5});
     const auto noParticle = PhysicsImage::Create(lost, picture, 1, 1, 1, 1, 1, 1, 3, 1);
     const auto good = attach(join(100, 100, 100, 110));
     ASSERT_EQ(w.physicsimages.size(), 4u);

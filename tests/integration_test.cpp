@@ -13,7 +13,7 @@ protected:
 
 TEST_F(IntegrationTest, RestingParticleFallsUnderGravity)
 {
-    auto v = makeVerlet({.x = 5.0f, .y = 0.0f});
+    auto v = Verlet::Create({.x = 5.0f, .y = 0.0f});
     Verlet::Update();
     EXPECT_FLOAT_EQ(v->Y, 0.07f);
     EXPECT_FLOAT_EQ(v->VY, 0.07f);
@@ -30,7 +30,7 @@ TEST_F(IntegrationTest, RestingParticleFallsUnderGravity)
 
 TEST_F(IntegrationTest, CreateOffsetsMoveTheOtherWay)
 {
-    auto v = makeVerlet({.x = 10.0f, .y = 10.0f, .ox = 3.0f, .oy = -2.0f});
+    auto v = Verlet::Create({.x = 10.0f, .y = 10.0f, .oldOffsetX = 3.0f, .oldOffsetY = -2.0f});
     Verlet::Update();
     EXPECT_FLOAT_EQ(v->X - 10.0f, -3.0f * 0.998f + 0.0f);
     EXPECT_FLOAT_EQ(v->Y - 10.0f, 2.0f * 0.998f + 0.07f);
@@ -39,7 +39,7 @@ TEST_F(IntegrationTest, CreateOffsetsMoveTheOtherWay)
 TEST_F(IntegrationTest, FricapScalesTheNextDisplacementBeforeGravity)
 {
     w.gravityy = 0.5f;
-    auto v = makeVerlet({.x = 0.0f, .y = 0.0f});
+    auto v = Verlet::Create({.x = 0.0f, .y = 0.0f});
     v->setvelocity(4.0f, 2.0f);
     v->fricap = 0.5f;  // as lowered by contacts
     Verlet::Update();
@@ -50,7 +50,7 @@ TEST_F(IntegrationTest, FricapScalesTheNextDisplacementBeforeGravity)
 
 TEST_F(IntegrationTest, FixedParticleIsNotIntegratedButCountsForMaxsize)
 {
-    auto v = makeVerlet({.x = 10.0f, .y = 10.0f, .active = 0, .ox = -1.0f});
+    auto v = Verlet::Create({.x = 10.0f, .y = 10.0f, .active = 0, .oldOffsetX = -1.0f});
     v->fricap = 0.5f;
     v->NX = 5.0f;
     v->setradius(10.0f);
@@ -79,7 +79,7 @@ class StepMaxsize : public IntegrationTest, public ::testing::WithParamInterface
 TEST_P(StepMaxsize, FollowsTheTruncatedRadius)
 {
     const StepMaxsizeCase& c = GetParam();
-    auto v = makeVerlet({.radius = 0.5f});
+    auto v = Verlet::Create({.radius = 0.5f});
     w.maxsize = c.before;
     v->setradius(c.radius);
     EXPECT_EQ(w.maxsize, c.before);  // setradius leaves it to the particle pass
@@ -112,7 +112,7 @@ TEST_P(VerletBounds, PushesBackInside)
 {
     const BoundsCase& c = GetParam();
     SetBounds(0, 0, 100, 100);
-    auto v = makeVerlet({.x = c.x, .y = c.y, .radius = 2.0f, .ox = c.ox - c.x, .oy = c.oy - c.y});
+    auto v = Verlet::Create({.x = c.x, .y = c.y, .radius = 2.0f, .oldOffsetX = c.ox - c.x, .oldOffsetY = c.oy - c.y});
     v->checkverletbounds();
     EXPECT_FLOAT_EQ(v->X, c.ex);
     EXPECT_FLOAT_EQ(v->Y, c.ey);
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Verlets, VerletBounds, ::testing::ValuesIn(kBoundsCases
 TEST_F(KelvaraTest, RightSideWinsInAWorldNarrowerThanTheParticle)
 {
     SetBounds(0, 0, 3, 3);
-    auto v = makeVerlet({.x = 1.5f, .y = 1.5f, .radius = 2.0f});
+    auto v = Verlet::Create({.x = 1.5f, .y = 1.5f, .radius = 2.0f});
     v->checkverletbounds();
     EXPECT_FLOAT_EQ(v->X, 1.0f);  // against the right side, still past the left one
     EXPECT_FLOAT_EQ(v->Y, 1.0f);
@@ -145,8 +145,8 @@ protected:
 TEST_F(PairPassTest, EachPairIsTestedOncePerStep)
 {
     // overlapping by 1 at rest: one contact moves each by half the overlap; a second would double it
-    auto a = makeVerlet({.x = 0.0f, .id = 1});
-    auto b = makeVerlet({.x = 3.0f, .id = 2});
+    auto a = Verlet::Create({.x = 0.0f, .id = 1});
+    auto b = Verlet::Create({.x = 3.0f, .id = 2});
     Verlet::Update();
     EXPECT_FLOAT_EQ(a->NX, -0.5f);
     EXPECT_FLOAT_EQ(b->NX, 0.5f);
@@ -157,9 +157,9 @@ TEST_F(PairPassTest, EachPairIsTestedOncePerStep)
 
 TEST_F(PairPassTest, FixedParticleIsMetOnlyAsSecondAndTwoFixedNever)
 {
-    auto fixed = makeVerlet({.x = 0.0f, .id = 1, .active = 0});
-    auto moving = makeVerlet({.x = 3.0f, .id = 2});
-    auto fixed2 = makeVerlet({.x = -3.0f, .id = 3, .active = 0});  // overlaps `fixed` only
+    auto fixed = Verlet::Create({.x = 0.0f, .id = 1, .active = 0});
+    auto moving = Verlet::Create({.x = 3.0f, .id = 2});
+    auto fixed2 = Verlet::Create({.x = -3.0f, .id = 3, .active = 0});  // overlaps `fixed` only
     Verlet::Update();
     EXPECT_FLOAT_EQ(moving->X, 3.5f);  // its own half share of the overlap, once
     EXPECT_FLOAT_EQ(fixed->X, 0.0f);
@@ -172,10 +172,11 @@ TEST_F(PairPassTest, GhostIsIntegratedAndBoundedButNeverCollides)
 {
     SetBounds(0, 0, 100, 100);
     // three overlapping particles, the ghost between the others in slot order
-    auto first = makeVerlet({.x = 96.0f, .y = 50.0f, .id = 1});
-    auto ghost = makeVerlet({.x = 99.0f, .y = 50.0f, .id = 2, .ox = -1.0f});  // moving right, about to pass the side
+    auto first = Verlet::Create({.x = 96.0f, .y = 50.0f, .id = 1});
+    auto ghost =
+        Verlet::Create({.x = 99.0f, .y = 50.0f, .id = 2, .oldOffsetX = -1.0f});  // moving right, about to pass the side
     ghost->setghost();
-    auto last = makeVerlet({.x = 97.0f, .y = 51.0f, .id = 3});
+    auto last = Verlet::Create({.x = 97.0f, .y = 51.0f, .id = 3});
     Verlet::Update();
     EXPECT_FLOAT_EQ(ghost->X, 98.0f);  // integrated to 100, then pushed back inside
     EXPECT_FLOAT_EQ(ghost->NX, 0.0f);
@@ -190,8 +191,8 @@ TEST_F(PairPassTest, ActiveGridReplacesThePairLoop)
     ASSERT_EQ(Grid::Activate(8), 1);
     ASSERT_NE(w.gridactive, 0);
     // overlapping, and outside the grid and the bounds: only the all-pairs loop would touch them
-    auto a = makeVerlet({.x = 500.0f, .y = 50.0f, .id = 1});
-    auto b = makeVerlet({.x = 503.0f, .y = 50.0f, .id = 2});
+    auto a = Verlet::Create({.x = 500.0f, .y = 50.0f, .id = 1});
+    auto b = Verlet::Create({.x = 503.0f, .y = 50.0f, .id = 2});
     Verlet::Update();
     EXPECT_FLOAT_EQ(a->X, 500.0f);  // not bounded by the particle pass either
     EXPECT_FLOAT_EQ(b->X, 503.0f);

@@ -55,8 +55,8 @@ protected:
     Ref<PhysicsImage> attach(const ImageRef& img, float x1, float y1, float x2, float y2, Rgba tint, float alpha,
                              int blendmode, float scale = 1.0f)
     {
-        const auto c =
-            Constraint::Create(makeVerlet({.x = x1, .y = y1}), makeVerlet({.x = x2, .y = y2}), 1.0f, 0, 0, -1.0f);
+        const auto c = Constraint::Create(Verlet::Create({.x = x1, .y = y1}), Verlet::Create({.x = x2, .y = y2}), 1.0f,
+                                          0, 0, -1.0f);
         c->v1->hide();
         c->v2->hide();
         auto p = PhysicsImage::Create(c, img, tint.r, tint.g, tint.b, alpha, scale, scale, blendmode, 0);
@@ -189,7 +189,7 @@ TEST_P(PixelBlend, ImageCombinesWithWhatIsBelow)
 
     // a particle's oval uses the same modes
     fill(k.background);
-    const auto v = makeVerlet({.x = 300, .y = 300, .radius = 3});
+    const auto v = Verlet::Create({.x = 300, .y = 300, .radius = 3});
     v->color(k.tint.r, k.tint.g, k.tint.b);
     v->alpha(k.alpha);
     v->blend(k.mode);
@@ -211,8 +211,8 @@ TEST_F(PixelsTest, StateResetLeavesLaterDrawingOpaqueWhite)
 
 TEST_F(PixelsTest, ConstraintAndSegmentLinesIncludeTheirLastPixel)
 {
-    const auto c =
-        Constraint::Create(makeVerlet({.x = 100.8f, .y = 50}), makeVerlet({.x = 110.3f, .y = 50}), 1.0f, 0, 0, -1.0f);
+    const auto c = Constraint::Create(Verlet::Create({.x = 100.8f, .y = 50}), Verlet::Create({.x = 110.3f, .y = 50}),
+                                      1.0f, 0, 0, -1.0f);
     c->v1->hide();
     c->v2->hide();
     auto seg = std::make_shared<Polyseg>();
@@ -240,7 +240,7 @@ TEST_F(PixelsTest, ConstraintAndSegmentLinesIncludeTheirLastPixel)
 
 TEST_F(PixelsTest, ParticleOfRadiusTwoIsAFourByFourOval)
 {
-    const auto v = makeVerlet({.x = 200.9f, .y = 300.2f, .radius = 2});
+    const auto v = Verlet::Create({.x = 200.9f, .y = 300.2f, .radius = 2});
     v->color(0, 255, 0);
     v->setangle(30);  // ovals are never turned
     v->scale(5, 5);   // nor scaled
@@ -279,7 +279,7 @@ TEST_F(PixelsTest, OvalsAtTheEdgesShowTheirInnerSide)
     for (const auto& k : cases) {
         layer.clearScreen();
         layer.clearCalls();
-        const auto v = makeVerlet({.x = k.x, .y = k.y, .radius = 2});
+        const auto v = Verlet::Create({.x = k.x, .y = k.y, .radius = 2});
         DrawVerlets();
         v->remove();
         const bool drawn = !layer.calls().empty() &&

@@ -74,7 +74,7 @@ TEST_F(PolysegsTest, FlippedWhenSteeperThanFortyFiveDegrees)
 TEST_F(PolysegsTest, HugeDiscStillMeetsTheSegment)
 {
     Polyseg::Create(0, 500, 800, 500, 0, 1);
-    auto v = makeVerlet({.x = 400, .y = 499, .radius = 6e8f, .id = 2});
+    auto v = Verlet::Create({.x = 400, .y = 499, .radius = 6e8f, .id = 2});
     ASSERT_GT(w.maxsize, 1 << 30);
     CollideVerletPolysegs(v);
     EXPECT_EQ(v->Collided, 1);
@@ -150,7 +150,7 @@ TEST_F(PolysegsTest, TurnedSegmentKeepsColliding)
     auto s = Polyseg::Create(0, 100, 200, 100, 0, 1);  // horizontal, not flipped
     s->reposition(100, 0, 100, 200);                   // now vertical
     EXPECT_EQ(s->flipped, 1);
-    auto v = makeVerlet({.x = 97, .y = 50, .radius = 5});
+    auto v = Verlet::Create({.x = 97, .y = 50, .radius = 5});
     CollideVerletPolysegs(v);
     EXPECT_FLOAT_EQ(v->X, 95.0f);
     EXPECT_FLOAT_EQ(v->Y, 50.0f);
@@ -195,7 +195,7 @@ TEST_F(PolysegsTest, RemovalMovesTheLastSegmentIntoTheFreedSlot)
 TEST_F(PolysegsTest, RemovalTakesTheEndParticlesAlong)
 {
     auto s = Polyseg::Create(0, 100, 200, 100, 0, 1);
-    auto v = makeVerlet({.x = 0, .y = 103, .radius = 5});  // overlaps the first end particle
+    auto v = Verlet::Create({.x = 0, .y = 103, .radius = 5});  // overlaps the first end particle
     s->remove();
     EXPECT_EQ(w.polysegcount, 0);
     EXPECT_EQ(w.polysegs[0], nullptr);
@@ -253,8 +253,12 @@ TEST_P(HorizontalSegment, Contact)
 {
     const HorizontalCase& c = GetParam();
     Polyseg::Create(0, 100, 200, 100, /*friction=*/0.1f, /*id=*/1);
-    auto v =
-        makeVerlet({.x = c.x, .y = c.y, .radius = c.radius, .ox = c.ox - c.x, .oy = c.oy - c.y, .friction = 0.05f});
+    auto v = Verlet::Create({.x = c.x,
+                             .y = c.y,
+                             .radius = c.radius,
+                             .oldOffsetX = c.ox - c.x,
+                             .oldOffsetY = c.oy - c.y,
+                             .friction = 0.05f});
     w.maxsize = 8;
     EXPECT_EQ(CollideVerletPolysegs(v), 0);
     EXPECT_FLOAT_EQ(v->X, c.endX);
@@ -270,13 +274,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, HorizontalSegment, ::testing::ValuesIn(kHorizont
 TEST_F(PolysegsTest, IDRulesSkipTheSegment)
 {
     auto s = Polyseg::Create(0, 100, 200, 100, 0.1f, 1);
-    auto same = makeVerlet({.x = 50, .y = 97, .radius = 5, .id = 1});
+    auto same = Verlet::Create({.x = 50, .y = 97, .radius = 5, .id = 1});
     AddIDALL(1);  // the IDALL exception does not apply to segments
     CollideVerletPolysegs(same);
     EXPECT_FLOAT_EQ(same->Y, 97.0f);
     EXPECT_EQ(same->Collided, 0);
 
-    auto other = makeVerlet({.x = 50, .y = 97, .radius = 5, .id = 0});
+    auto other = Verlet::Create({.x = 50, .y = 97, .radius = 5, .id = 0});
     auto exclusion = AddIDExclusion(0, 1);
     CollideVerletPolysegs(other);
     EXPECT_FLOAT_EQ(other->Y, 97.0f);
@@ -313,7 +317,7 @@ TEST_P(SlopedSegment, Contact)
     const SlopedCase& c = GetParam();
     auto s = Polyseg::Create(c.x1, c.y1, c.x2, c.y2, 0, 1);
     EXPECT_EQ(s->flipped, c.flipped);
-    auto v = makeVerlet({.x = c.x, .y = c.y, .radius = 5, .ox = c.ox - c.x, .oy = c.oy - c.y});
+    auto v = Verlet::Create({.x = c.x, .y = c.y, .radius = 5, .oldOffsetX = c.ox - c.x, .oldOffsetY = c.oy - c.y});
     w.maxsize = 8;
     CollideVerletPolysegs(v);
     EXPECT_NEAR(v->X, c.endX, 1e-3) << "tolerance 1e-3";
@@ -330,7 +334,7 @@ TEST_F(PolysegsTest, ContactsFollowEachOtherInSlotOrder)
     // and the friction is taken twice.
     Polyseg::Create(0, 100, 200, 100, 0.1f, 1);
     Polyseg::Create(0, 92, 200, 92, 0.2f, 1);
-    auto v = makeVerlet({.x = 50, .y = 97, .radius = 5, .friction = 0.05f});
+    auto v = Verlet::Create({.x = 50, .y = 97, .radius = 5, .friction = 0.05f});
     CollideVerletPolysegs(v);
     EXPECT_FLOAT_EQ(v->Y, 97.0f);
     EXPECT_NEAR(v->fricap, 1.0f - 0.1f - 0.05f - 0.2f - 0.05f, 1e-6);
@@ -342,7 +346,7 @@ TEST_F(PolysegsTest, ContactsFollowEachOtherInSlotOrder)
 TEST_F(PolysegsTest, FarMovePastASegmentIsCaught)
 {
     Polyseg::Create(0, 100, 200, 100, 0, 1);
-    auto v = makeVerlet({.x = 50, .y = 300, .radius = 5, .oy = -300});  // from (50, 0) to (50, 300)
+    auto v = Verlet::Create({.x = 50, .y = 300, .radius = 5, .oldOffsetY = -300});  // from (50, 0) to (50, 300)
     w.maxsize = 8;
     CollideVerletPolysegs(v);
     EXPECT_FLOAT_EQ(v->X, 50.0f);
@@ -353,14 +357,14 @@ TEST_F(PolysegsTest, PassBoundsActiveParticlesAndSkipsGhostsAndFixed)
 {
     SetBounds(0, 0, 800, 800);
     Polyseg::Create(0, 100, 200, 100, 0, 1);
-    auto active = makeVerlet({.x = 50, .y = 97, .radius = 5});
-    auto ghost = makeVerlet({.x = 60, .y = 97, .radius = 5});
+    auto active = Verlet::Create({.x = 50, .y = 97, .radius = 5});
+    auto ghost = Verlet::Create({.x = 60, .y = 97, .radius = 5});
     ghost->setghost();
-    auto fixed = makeVerlet({.x = 70, .y = 97, .radius = 5, .active = 0});
-    auto outside = makeVerlet({.x = -3, .y = 300, .radius = 5});
-    auto ghostOutside = makeVerlet({.x = 900, .y = 300, .radius = 5});
+    auto fixed = Verlet::Create({.x = 70, .y = 97, .radius = 5, .active = 0});
+    auto outside = Verlet::Create({.x = -3, .y = 300, .radius = 5});
+    auto ghostOutside = Verlet::Create({.x = 900, .y = 300, .radius = 5});
     ghostOutside->setghost();
-    auto fixedOutside = makeVerlet({.x = -30, .y = 300, .radius = 5, .active = 0});
+    auto fixedOutside = Verlet::Create({.x = -30, .y = 300, .radius = 5, .active = 0});
     EXPECT_EQ(CollidePolysegs(), 0);
     EXPECT_FLOAT_EQ(active->Y, 95.0f);
     EXPECT_FLOAT_EQ(ghost->Y, 97.0f);  // ghosts pass through segments
@@ -373,7 +377,7 @@ TEST_F(PolysegsTest, PassBoundsActiveParticlesAndSkipsGhostsAndFixed)
 TEST_F(PolysegsTest, WorldStepStopsAFallingParticleOnASegment)
 {
     Polyseg::Create(0, 100, 200, 100, 0, 1);
-    auto v = makeVerlet({.x = 50, .y = 60, .radius = 5, .oy = -4});  // falling at 4 per step
+    auto v = Verlet::Create({.x = 50, .y = 60, .radius = 5, .oldOffsetY = -4});  // falling at 4 per step
     for (int i = 0; i < 30; ++i) {
         step();
         ASSERT_LE(v->Y, 95.0f) << "step " << i;

@@ -51,7 +51,7 @@ TEST_P(NoTunnelling, FastParticlesStayOnTheirSide)
         const float x = static_cast<float>(c.x1 + t * dx + sign * start * nx);
         const float y = static_cast<float>(c.y1 + t * dy + sign * start * ny);
         // all share ID 0, so they pass each other and meet only the segment
-        runners.push_back({makeVerlet({.x = x, .y = y, .radius = 2.0f + 0.5f * static_cast<float>(i % 3)}), sign,
+        runners.push_back({Verlet::Create({.x = x, .y = y, .radius = 2.0f + 0.5f * static_cast<float>(i % 3)}), sign,
                            speeds[i % 6], 0.4f * (unit(rng) - 0.5f)});
     }
     ASSERT_EQ(w.maxsize, 8);  // most speeds exceed the prefilter margin of 2 x 8

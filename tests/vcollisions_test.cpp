@@ -9,7 +9,7 @@ using VcollisionsTest = KelvaraTest;
 
 TEST_F(VcollisionsTest, CreateRecordsWithoutMoving)
 {
-    auto v = makeVerlet({.x = 1, .y = 2});
+    auto v = Verlet::Create({.x = 1, .y = 2});
     auto rec = vcollision::Create(v, 10, 20, 9, 18);
     EXPECT_EQ(rec->index, 0);
     EXPECT_EQ(rec->vindex, 0);
@@ -23,9 +23,9 @@ TEST_F(VcollisionsTest, CreateRecordsWithoutMoving)
 
 TEST_F(VcollisionsTest, UpdateWritesRecordsInOrderWhateverTheFlagsThenEmpties)
 {
-    auto v = makeVerlet({.x = 1, .y = 2, .active = 0});
+    auto v = Verlet::Create({.x = 1, .y = 2, .active = 0});
     v->setghost();
-    auto other = makeVerlet({.x = 5, .y = 5});
+    auto other = Verlet::Create({.x = 5, .y = 5});
     vcollision::Create(v, 10, 20, 9, 18);
     vcollision::Create(other, 7, 8, 6, 7);
     vcollision::Create(v, 30, 40, 29, 38);  // the later record for v decides
@@ -45,7 +45,7 @@ TEST_F(VcollisionsTest, UpdateWritesRecordsInOrderWhateverTheFlagsThenEmpties)
 
 TEST_F(VcollisionsTest, GrowsWhenFewerThanTwoSlotsAreLeft)
 {
-    auto v = makeVerlet({});
+    auto v = Verlet::Create({});
     for (int i = 1; i <= 8; ++i) {
         vcollision::Create(v, 0, 0, 0, 0);
     }
@@ -57,7 +57,7 @@ TEST_F(VcollisionsTest, GrowsWhenFewerThanTwoSlotsAreLeft)
 
 TEST_F(VcollisionsTest, BusyPassCutsTheArrayBackToTenSlots)
 {
-    auto v = makeVerlet({});
+    auto v = Verlet::Create({});
     for (int i = 0; i < 100; ++i) {
         vcollision::Create(v, 0, 0, 0, 0);
     }

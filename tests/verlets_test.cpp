@@ -103,7 +103,7 @@ TEST_F(VerletsTest, FreshRecordHoldsDefaults)
 TEST_F(VerletsTest, RegistryGrowsByThreeHundredWhenTwoSlotsAreLeft)
 {
     for (int n = 1; n <= 398; ++n) {
-        makeVerlet({.x = static_cast<float>(n)});
+        Verlet::Create({.x = static_cast<float>(n)});
         const std::size_t expected = n <= 97 ? 100u : (n <= 397 ? 400u : 700u);
         ASSERT_EQ(w.verlets.size(), expected) << "after particle " << n;
         ASSERT_EQ(w.verletcount, n);
@@ -137,7 +137,7 @@ TEST_P(CreateMaxsize, RaisesToTruncatedExtent)
 {
     const MaxsizeCase& c = GetParam();
     w.maxsize = c.before;
-    makeVerlet({.radius = c.radius, .flrad = c.flrad});
+    Verlet::Create({.radius = c.radius, .flrad = c.flrad});
     EXPECT_EQ(w.maxsize, c.expected);
 }
 INSTANTIATE_TEST_SUITE_P(Verlets, CreateMaxsize, ::testing::ValuesIn(kCreateMaxsizeCases),
@@ -145,14 +145,14 @@ INSTANTIATE_TEST_SUITE_P(Verlets, CreateMaxsize, ::testing::ValuesIn(kCreateMaxs
 
 TEST_F(VerletsTest, OnlyCreateAndFluidPropertiesRaiseMaxsize)
 {
-    auto v = makeVerlet({.radius = 1.0f});
+    auto v = Verlet::Create({.radius = 1.0f});
     EXPECT_EQ(w.maxsize, 4);
     v->setradius(20.0f);
     EXPECT_EQ(w.maxsize, 4);  // catches up at the next particle pass
     auto big = Verlet::Create(0, 0, /*radius=*/30.0f, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     const int afterBig = w.maxsize;
     EXPECT_EQ(afterBig, 62);
-    auto small = makeVerlet({.radius = 1.0f});
+    auto small = Verlet::Create({.radius = 1.0f});
     small->replaceproperties(big);
     EXPECT_EQ(w.maxsize, afterBig);
     small->setfluidproperties(1, /*fluidRadius=*/40.7f, 2.0f, 0.5f, 0.5f, 3);
@@ -227,7 +227,7 @@ const SetterCase kSetterCases[] = {
 class VerletSetter : public KelvaraTest, public ::testing::WithParamInterface<SetterCase> {};
 TEST_P(VerletSetter, ChangesOnlyItsFields)
 {
-    auto v = makeVerlet({.x = 10.0f, .y = 20.0f, .ox = -2.0f, .oy = 1.0f});  // velocity (2, -1)
+    auto v = Verlet::Create({.x = 10.0f, .y = 20.0f, .oldOffsetX = -2.0f, .oldOffsetY = 1.0f});  // velocity (2, -1)
     GetParam().apply(*v);
     GetParam().check(*v);
 }
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Verlets, VerletSetter, ::testing::ValuesIn(kSetterCases
 
 TEST_F(VerletsTest, AttachimageStoresTheHandle)
 {
-    auto v = makeVerlet({});
+    auto v = Verlet::Create({});
     auto img = std::make_shared<Image>();
     v->attachimage(img);
     EXPECT_EQ(v->image, img);
@@ -261,7 +261,7 @@ TEST_F(VerletsTest, ReplacepropertiesCopiesExactlyTheBodyFilterDrawingAndFluidFi
     s.ppolyseg = 1;
     s.fricacx = 13;
 
-    auto target = makeVerlet({.x = 1, .y = 2, .ox = -1, .oy = 0});
+    auto target = Verlet::Create({.x = 1, .y = 2, .oldOffsetX = -1, .oldOffsetY = 0});
     Verlet& t = *target;
     t.name = "target";
     t.NX = 4;
@@ -318,7 +318,7 @@ protected:
     void SetUp() override
     {
         for (int i = 0; i < 5; ++i) {
-            five.push_back(makeVerlet({.x = static_cast<float>(i)}));
+            five.push_back(Verlet::Create({.x = static_cast<float>(i)}));
         }
     }
     void expectRegistered(const std::vector<Ref<Verlet>>& order)
@@ -339,7 +339,7 @@ TEST_F(VerletRemoval, LastParticleTakesTheFreedSlot)
     EXPECT_EQ(five[3]->deleted, 1);
     EXPECT_EQ(five[3]->index, 3);      // keeps its old index
     EXPECT_EQ(w.verlets[4], five[4]);  // the vacated slot keeps its reference until overwritten
-    auto next = makeVerlet({});
+    auto next = Verlet::Create({});
     EXPECT_EQ(w.verlets[4], next);
 }
 
@@ -386,9 +386,9 @@ TEST_F(VerletRemoval, RemovedParticleStaysAliveUntilTheStepEnds)
 TEST_F(VerletsTest, FindVerletByExactName)
 {
     EXPECT_EQ(FindVerlet(""), nullptr);  // empty registry
-    auto a = makeVerlet({});
-    auto b = makeVerlet({});
-    auto c = makeVerlet({});
+    auto a = Verlet::Create({});
+    auto b = Verlet::Create({});
+    auto c = Verlet::Create({});
     EXPECT_EQ(FindVerlet(""), a);  // every name defaults to the empty string
     b->name = "ball";
     c->name = "ball";

@@ -11,12 +11,7 @@
 #include <kelvara/platform/headless.hpp>
 #include "core/validate.hpp"
 
-#include "make_verlet.hpp"
-
 namespace kelvara::testing {
-
-using examples::makeVerlet;
-using examples::VerletArgs;
 
 /// A drawing call as the headless layer records it, for comparing with its calls().
 inline platform::DrawCall call(platform::DrawCall::Kind kind, std::vector<float> args, const Image* image = nullptr)
