@@ -90,9 +90,11 @@ TEST(Determinism, HostTaskSystemsStepAsTheWorldsOwnThreads)
     const std::uint64_t sceneHash = runScene(scene);
     const SceneOutcome mixedOutcome = runMixedWorld(mixed);
     HostPool pool(3);
+    HostPool blocking(3, PoolWait::Blocks);
     TasksLaterReversed later;
-    const TaskSystem systems[] = {pool.taskSystem(), tasksAtOnceOnCaller(), later.taskSystem()};
-    const char* const names[] = {"a pool of three threads", "at once on the caller", "later, the last first"};
+    const TaskSystem systems[] = {pool.taskSystem(), blocking.taskSystem(), tasksAtOnceOnCaller(), later.taskSystem()};
+    const char* const names[] = {"a pool of three threads", "a pool of three threads whose wait blocks",
+                                 "at once on the caller", "later, the last first"};
     for (std::size_t k = 0; k < std::size(systems); ++k) {
         for (const int threads : {1, 2, 4}) {
             SCOPED_TRACE(std::string(names[k]) + ", " + std::to_string(threads) + " threads");
@@ -100,7 +102,7 @@ TEST(Determinism, HostTaskSystemsStepAsTheWorldsOwnThreads)
             EXPECT_TRUE(runMixedWorld(mixed, threads, &systems[k]) == mixedOutcome);
         }
     }
-    EXPECT_GT(pool.tasksOnPool(), 0) << "the pool's own threads took part of the work";
+    EXPECT_GT(blocking.tasksOnPool(), 0) << "the blocking pool's own threads ran the work it was handed";
 }
 
 // The hash must see the world: a run repeated in the same process gives the same value (no

@@ -65,9 +65,11 @@ int expectTasksInOrder(Workers& workers)
 TEST(Workers, HandOutEveryTaskOnceInOrderOnEveryTaskSystem)
 {
     HostPool pool(3);
+    HostPool blocking(3, PoolWait::Blocks);
     TasksLaterReversed later;
     const NamedSystem systems[] = {{"the world's own workers", TaskSystem{}},
                                    {"a pool of three threads", pool.taskSystem()},
+                                   {"a pool of three threads whose wait blocks", blocking.taskSystem()},
                                    {"at once on the caller", tasksAtOnceOnCaller()},
                                    {"later, the last first", later.taskSystem()}};
     for (const NamedSystem& system : systems) {
@@ -79,7 +81,7 @@ TEST(Workers, HandOutEveryTaskOnceInOrderOnEveryTaskSystem)
         EXPECT_GT(workers.handoffNs(), 0) << "the hand-off was measured when the threads started";
         EXPECT_EQ(workers.threadsStarted(), system.tasks.start == nullptr ? 3 : 0);
     }
-    EXPECT_GT(pool.tasksOnPool(), 0);
+    EXPECT_GT(blocking.tasksOnPool(), 0) << "every task the blocking pool was handed ran on its threads";
 }
 
 // Outside a region the workers sleep between jobs, and wake for the next one.
@@ -100,13 +102,18 @@ TEST(Workers, HostThreadsAreWorkersWhileTheyRunTasks)
     const std::thread::id caller = std::this_thread::get_id();
     for (const bool pooled : {true, false}) {
         SCOPED_TRACE(pooled ? "a pool" : "at once on the caller");
-        HostPool pool(2);
+        HostPool pool(2, PoolWait::Blocks);  // the pool's threads run every task it is handed
         Workers workers;
         workers.setTaskSystem(pooled ? pool.taskSystem() : tasksAtOnceOnCaller());
         std::atomic<int> elsewhere{0};
         std::atomic<int> notMarked{0};
         auto task = [&](int) {
             const bool mine = std::this_thread::get_id() == caller;
+            // the caller's tasks wait until one has run elsewhere, so that the
+            // pool's threads take part however quickly the caller would take every task
+            while (pooled && mine && elsewhere.load() == 0) {
+                std::this_thread::yield();
+            }
             elsewhere.fetch_add(mine ? 0 : 1);
             notMarked.fetch_add(!mine && !detail::onWorkerThread() ? 1 : 0);
             std::this_thread::yield();

@@ -14,11 +14,15 @@
 
 namespace kelvara::testing {
 
-/// A pool of `threads` std::threads taking tasks from one queue, as a game's job system does;
-/// its wait helps with the queue until the batch is done.
+/// How a pool's wait spends its time: running the queue's tasks on the waiting thread until the
+/// batch is done (as most game job systems do), or blocking until the pool's threads have run
+/// them all, so that every task handed to the pool runs on one of its own threads.
+enum class PoolWait { Helps, Blocks };
+
+/// A pool of `threads` std::threads taking tasks from one queue, as a game's job system does.
 class HostPool {
 public:
-    explicit HostPool(int threads)
+    explicit HostPool(int threads, PoolWait waiting = PoolWait::Helps) : waiting_(waiting)
     {
         for (int t = 0; t < threads; ++t) {
             threads_.emplace_back([this] { serve(); });
@@ -84,7 +88,7 @@ private:
         std::unique_ptr<Batch> batch(static_cast<Batch*>(handle));
         std::unique_lock<std::mutex> lock(pool.mutex_);
         while (batch->left > 0) {
-            if (!pool.queue_.empty()) {
+            if (pool.waiting_ == PoolWait::Helps && !pool.queue_.empty()) {
                 pool.runOne(lock, false);
             } else {
                 pool.done_.wait(lock);
@@ -118,6 +122,7 @@ private:
         }
     }
 
+    PoolWait waiting_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
