@@ -229,7 +229,7 @@ TEST(DemoProgram, AScreenshotThatCannotBeWrittenKeepsWhatWasThere)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write the screenshot " + shot.string()), std::string::npos) << run.err;
     EXPECT_EQ(readFile(shot), "an older picture");
-    EXPECT_EQ(artifactsStartingWith("." + shot.filename().string()), std::vector<std::string>{})
+    EXPECT_EQ(artifactsStartingWith(std::string(".") + shot.filename().string()), std::vector<std::string>{})
         << "no temporary file is left";
 
     // a folder where the screenshot should go stays a folder

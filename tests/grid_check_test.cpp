@@ -23,7 +23,7 @@ constexpr FaultCase kFaults[] = {
 };
 
 // Solid particles in piles (so the walk takes its contacts on the copy), on the grid.
-void buildPiles(World& w)
+[[maybe_unused]] void buildPiles(World& w)
 {
     SetBounds(0, 0, 200, 200);
     Grid::Activate(8);

@@ -55,7 +55,7 @@ SandboxRun runSandbox(const fs::path& dir, const std::string& args, const std::s
     return run;
 }
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) { return std::string("'") + path.string() + "'"; }
 
 struct BadCase {
     const char* name;

@@ -126,8 +126,15 @@ int createTemporary(const fs::path& target, mode_t mode, fs::path& made)
     static std::atomic<unsigned> counter{0};
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        made = folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "-" +
-                         std::to_string(counter++) + ".tmp");
+        // appended piece by piece: GCC 12 warns wrongly on a literal + a temporary string
+        std::string name = ".";
+        name += target.filename().string();
+        name += '.';
+        name += std::to_string(getpid());
+        name += '-';
+        name += std::to_string(counter++);
+        name += ".tmp";
+        made = folder / name;
         const int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
