@@ -143,7 +143,7 @@ Read readRows(StreamReader<kShared>& reader, SolverRun& run, int group)
     const int first = run.firstStream(group);
     const int* cuts = &run.cuts[static_cast<std::size_t>(first)];
     const int shortest = shortestStream(cuts);
-    ConstraintRow* rows = &run.rows[static_cast<std::size_t>(run.rowCuts[static_cast<std::size_t>(group)])];
+    ConstraintRow* rows = run.rows.data() + run.rowCuts[static_cast<std::size_t>(group)];
     for (int blockBegin = 0; blockBegin < shortest; blockBegin += kRowBlock) {
         const int blockEnd = std::min(blockBegin + kRowBlock, shortest);
         for (int k = 0; k < kStreams; ++k) {
@@ -163,7 +163,7 @@ Read readRows(StreamReader<kShared>& reader, SolverRun& run, int group)
         }
     }
     for (int k = 0; k < kStreams; ++k) {
-        FlatConstraint* rest = &run.tail[static_cast<std::size_t>(run.tailCuts[static_cast<std::size_t>(first + k)])];
+        FlatConstraint* rest = run.tail.data() + run.tailCuts[static_cast<std::size_t>(first + k)];
         for (int i = cuts[k] + shortest; i < cuts[k + 1]; ++i) {
             if (const Read result = reader.template take<true>(first + k, i, *rest++, nullptr); result != Read::Done) {
                 return result;
@@ -197,9 +197,9 @@ Read readGroup(const World& w, SolverRun& run, int group, bool intoRows)
     GroupRun& mine = run.groupRuns[static_cast<std::size_t>(group)];
     // a group's constraints use two particles each at most
     int* const members =
-        kShared
-            ? &run.memberRoom[2 * static_cast<std::size_t>(run.cuts[static_cast<std::size_t>(run.firstStream(group))])]
-            : nullptr;
+        kShared ? run.memberRoom.data() +
+                      2 * static_cast<std::size_t>(run.cuts[static_cast<std::size_t>(run.firstStream(group))])
+                : nullptr;
     StreamReader<kShared> reader{w.constraints.data(), w.constraintcount,    w.verlets.data(), w.verletcount,
                                  run.streamOf.data(),  run.positions.data(), members};
     const Read result = intoRows ? readRows(reader, run, group) : readItems(reader, run, group);
