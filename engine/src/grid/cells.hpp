@@ -24,7 +24,7 @@ constexpr std::size_t kCellBytes =
 
 /// The most memory a grid's cells may take, and so the most cells Grid::Activate lays out
 /// (about 33 million): a larger layout is refused. Where addresses are 32 bits wide (the
-/// WebAssembly build) the cells may take half of what they address, about 8 million cells.
+/// WebAssembly build) the cells may take half of what they address, about 15 million cells.
 constexpr unsigned long long kMaxCellMemory =
     std::min<unsigned long long>(8ULL << 30, std::numeric_limits<std::size_t>::max() / 2);
 constexpr long long kMaxCells = static_cast<long long>(kMaxCellMemory / kCellBytes);
