@@ -2,35 +2,20 @@
 // options, what a headless frame shows, and its failure without a display.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/screenshot_check.hpp"
+#include "program_run.hpp"
 
 namespace kelvara::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct DemoRun {
-    int status = -1;  ///< exit status, -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using DemoRun = ProgramRun;
 
 // Files of the current test case, kept after the run as test artefacts.
 fs::path artifact(const std::string& suffix)
@@ -45,18 +30,10 @@ fs::path artifact(const std::string& suffix)
 }
 
 // Runs the demonstration with `args` (shell words), with `env` put before it (for example
-// "env -u DISPLAY"). The time limit turns a hang into a failure instead of a stuck suite.
+// "env -u DISPLAY").
 DemoRun runDemo(const std::string& args, const std::string& env = "")
 {
-    const fs::path out = artifact(".stdout"), err = artifact(".stderr");
-    const std::string command = env + " timeout 120 '" + std::string(KELVARA_DEMO) + "' " + args + " >'" +
-                                out.string() + "' 2>'" + err.string() + "' </dev/null";
-    const int raw = std::system(command.c_str());
-    DemoRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = readFile(out);
-    run.err = readFile(err);
-    return run;
+    return runProgram(KELVARA_DEMO, args, env, artifact(".stdout"), artifact(".stderr"));
 }
 
 TEST(DemoProgram, DebugRunPrintsTheStartupMessagesInOrder)

@@ -3,33 +3,19 @@
 // what was at their paths.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "program_run.hpp"
 
 namespace kelvara::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct SandboxRun {
-    int status = -1;  ///< exit status, -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using SandboxRun = ProgramRun;
 
 // A folder of the current test case's own under the artefacts, made afresh.
 fs::path caseFolder()
@@ -44,15 +30,7 @@ fs::path caseFolder()
 // Runs the sandbox with `args` (shell words), `before` run first in the same shell (a limit).
 SandboxRun runSandbox(const fs::path& dir, const std::string& args, const std::string& before = "")
 {
-    const fs::path out = dir / "stdout", err = dir / "stderr";
-    const std::string command = before + " timeout 120 '" + std::string(KELVARA_SANDBOX) + "' " + args + " >'" +
-                                out.string() + "' 2>'" + err.string() + "' </dev/null";
-    const int raw = std::system(command.c_str());
-    SandboxRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = readFile(out);
-    run.err = readFile(err);
-    return run;
+    return runProgram(KELVARA_SANDBOX, args, before, dir / "stdout", dir / "stderr");
 }
 
 std::string quoted(const fs::path& path) { return std::string("'") + path.string() + "'"; }
