@@ -27,22 +27,7 @@ parts=${PARTS:-"lean worlds events memory"}
 discs=${DISCS-"10000 20000 40000"}
 build_threads=${BUILD_THREADS:-1}
 build=${BUILD_DIR:-build/peers}
-cores=${CORES:-}
-if [[ -z "$cores" ]]; then
-    for candidate in ../shared/tools/cores.sh /work/shared/tools/cores.sh; do
-        if [[ -x "$candidate" ]]; then
-            cores=$candidate
-            break
-        fi
-    done
-fi
-free_cores() {
-    if [[ -z "$cores" || "$cores" == none ]]; then
-        echo "cores.sh not run (set CORES=path/to/cores.sh)"
-    else
-        "$cores" | tail -1
-    fi
-}
+source bench/free_cores.sh
 field() { grep -o " $1=[^ ]*" <<<" $2" | head -1 | cut -d= -f2; }
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVARA_BUILD_TESTS=OFF -DKELVARA_BUILD_EXAMPLES=OFF \

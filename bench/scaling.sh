@@ -28,27 +28,11 @@ rounds=${ROUNDS:-10}
 block=${BLOCK:-20}
 build_threads=${BUILD_THREADS:-1}
 build=${BUILD_DIR:-build/peers}
-cores=${CORES:-}
-if [[ -z "$cores" ]]; then
-    for candidate in ../shared/tools/cores.sh /work/shared/tools/cores.sh; do
-        if [[ -x "$candidate" ]]; then
-            cores=$candidate
-            break
-        fi
-    done
-fi
+source bench/free_cores.sh
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVARA_BUILD_TESTS=OFF -DKELVARA_BUILD_EXAMPLES=OFF \
     -DKELVARA_BUILD_DEMO=OFF -DKELVARA_PGO=OFF >/dev/null
 cmake --build "$build" -j"${JOBS:-6}" --target kelvara-scaling >/dev/null
-
-free_cores() {
-    if [[ -z "$cores" || "$cores" == none ]]; then
-        echo "cores.sh not run (set CORES=path/to/cores.sh)"
-    else
-        "$cores" | tail -1
-    fi
-}
 
 results=$(mktemp)
 trap 'rm -f "$results" "$results.cores"' EXIT
